@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Checks the shape of a built halyard.exe with llvm-readobj:
+#   check-pe-format.sh EXE MACHINE      (MACHINE: arm64 or x64)
+# The machine, the GUI subsystem, the wide C runtime start-up that calls
+# wWinMain, the single export and the imported DLLs.
+set -uo pipefail
+exe=$1 arch=$2
+readobj=${READOBJ:-llvm-readobj-14}
+fail=0
+problem() { echo "FAIL: $*"; fail=1; }
+
+headers=$("$readobj" --file-headers "$exe") || { echo "FAIL: cannot read $exe"; exit 1; }
+case $arch in
+  arm64) machine='IMAGE_FILE_MACHINE_ARM64 (0xAA64)' ;;
+  x64)   machine='IMAGE_FILE_MACHINE_AMD64 (0x8664)' ;;
+  *) echo "unknown machine '$arch'"; exit 2 ;;
+esac
+grep -qF "Machine: $machine" <<<"$headers" || problem "machine is not $machine"
+grep -qF 'Subsystem: IMAGE_SUBSYSTEM_WINDOWS_GUI (0x2)' <<<"$headers" || problem "not a GUI-subsystem program"
+grep -qE 'AddressOfEntryPoint: 0x0*[1-9A-F]' <<<"$headers" || problem "no entry point"
+
+# Exactly one export: jvmLauncherGetAPI, ordinal 1.
+exports=$("$readobj" --coff-exports "$exe")
+names=$(grep -E '^\s+Name:' <<<"$exports" | awk '{print $2}' | sort)
+[[ $names == jvmLauncherGetAPI ]] || problem "exports are [$(echo $names)], expected [jvmLauncherGetAPI]"
+grep -A1 -E '^\s+Ordinal: 1$' <<<"$exports" | grep -q 'Name: jvmLauncherGetAPI' \
+  || problem "jvmLauncherGetAPI is not ordinal 1"
+
+# Imports: system DLLs and the Universal CRT's forwarders only.
+imports=$("$readobj" --coff-imports "$exe")
+dlls=$(grep -E '^\s+Name: ' <<<"$imports" | awk '{print tolower($2)}' | sort -u)
+allowed='^(kernel32|user32|shell32|advapi32|ntdll|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+while read -r dll; do
+  [[ -z $dll ]] && continue
+  [[ $dll =~ $allowed ]] || problem "unexpected import $dll"
+done <<<"$dlls"
+
+# The C runtime's wWinMain start-up hands wWinMain the wide command line
+# (__p__wcmdln); the narrow WinMain start-up would take __p__acmdln instead.
+grep -qE 'Symbol: __p__wcmdln ' <<<"$imports" || problem "no wWinMain start-up (__p__wcmdln not imported)"
+grep -qE 'Symbol: __p__acmdln ' <<<"$imports" && problem "narrow WinMain start-up linked (__p__acmdln imported)"
+
+if (( fail )); then
+  echo "--- $exe"; echo "$headers" | grep -E 'Machine|Subsystem|AddressOfEntryPoint'
+  exit 1
+fi
+echo "OK: $exe ($arch, GUI, wide start-up, one export, $(wc -l <<<"$dlls") system/CRT imports)"
