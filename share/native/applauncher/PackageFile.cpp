@@ -1,0 +1,33 @@
+#include "PackageFile.h"
+
+#include <fstream>
+#include <string>
+
+#include "Errors.h"
+#include "Logging.h"
+#include "Paths.h"
+#include "TextLineReader.h"
+
+PackageFile PackageFile::loadFromAppDir(const NativeString& appDir) {
+    const NativeString path = FileUtils::joinPath(appDir, L".package");
+    if (!FileUtils::pathExists(path)) {
+        return PackageFile(NativeString());
+    }
+    LOG_TRACE(L"Read \"" << path << L"\" package file");
+
+    std::ifstream input = openForReading(path);
+    if (!input) {
+        const std::string error = errnoText();
+        throw makeError(tstrings::Builder() << "Error opening \"" << path
+                                            << "\" file: " << error,
+                        OV_CODE_LOCATION);
+    }
+    TextLineReader reader(input);
+    std::string firstLine;
+    if (!reader.readLine(firstLine)) {
+        return PackageFile(NativeString());
+    }
+    NativeString name = tstrings::fromUtf8(firstLine);
+    LOG_TRACE(L"Package name is [" << name << L"]");
+    return PackageFile(std::move(name));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <fstream>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "tstrings.h"
+
+// Opens path for reading in binary mode without denying other processes read
+// or write access. The stream is not open on failure, and errno says why.
+std::ifstream openForReading(const NativeString& path);
+
+// Splits a binary stream into lines the way the C runtime's text mode reads
+// a file on Windows, so that every build sees the same lines: a line ends at
+// LF, a CR right before the LF is dropped, any other CR stays, and a byte 0x1A
+// ends the input like the end of the file.
+class TextLineReader {
+public:
+    explicit TextLineReader(std::istream& input);
+    TextLineReader(const TextLineReader&) = delete;
+    TextLineReader& operator=(const TextLineReader&) = delete;
+
+    // The next line without its line end; false when no line is left (an
+    // empty line before a LF counts as a line, the last line needs no LF).
+    bool readLine(std::string& line);
+    // After readLine returned false: true when the input ended, false when
+    // the stream failed while reading (errno says why).
+    bool reachedEnd() const { return !failed; }
+
+private:
+    bool fill();
+
+    std::istream& input;
+    std::vector<char> buffer;
+    std::size_t pos = 0;
+    std::size_t size = 0;
+    bool finished = false;
+    bool failed = false;
+};

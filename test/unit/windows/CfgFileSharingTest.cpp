@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#include "CfgFile.h"
+#include "Errors.h"
+#include "PackageFile.h"
+#include "Paths.h"
+#include "ScratchDir.h"
+
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+// Opens path as another program would hold it; share mode 0 denies every
+// other open, reading included.
+UniqueHandle holdOpen(const NativeString& path, DWORD access, DWORD shareMode) {
+    const HANDLE handle = CreateFileW(path.c_str(), access, shareMode, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+template <class Action>
+std::string plainErrorOf(Action action) {
+    try {
+        action();
+    } catch (const std::runtime_error& e) {
+        const auto* error = dynamic_cast<const OvErrorBase*>(&e);
+        return error ? error->plainMessage() : e.what();
+    }
+    return "no error";
+}
+
+std::string accessDeniedText() {
+    errno = EACCES;
+    return errnoText();
+}
+
+TEST(CfgFileSharing, FileLockedByAnotherOpenIsOpenError) {
+    const ScratchDir dir;
+    const NativeString path = dir.write("app.cfg", "[Application]\napp.mainjar=a.jar\n");
+    const UniqueHandle lock = holdOpen(path, GENERIC_READ | GENERIC_WRITE, 0);
+    ASSERT_TRUE(lock) << GetLastError();
+    EXPECT_EQ(plainErrorOf([&] { CfgFile::load(path); }),
+              "Error opening \"" + tstrings::toUtf8(path) + "\" file: " + accessDeniedText());
+}
+
+TEST(CfgFileSharing, ReadsWhileAnotherOpenWrites) {
+    // The parser's open denies nobody, so a writer that shares read and
+    // write access does not keep it out.
+    const ScratchDir dir;
+    const NativeString path = dir.write("app.cfg", "[Application]\napp.mainjar=a.jar\n");
+    const UniqueHandle writer =
+        holdOpen(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(writer) << GetLastError();
+    const CfgFile cfg = CfgFile::load(path);
+    const CfgFile::SectionData& app = cfg.sectionData(CfgFile::SectionKey::Application);
+    ASSERT_EQ(app.size(), 1u);
+    EXPECT_EQ(CfgFile::lastValue(*app.begin()), L"a.jar");
+}
+
+TEST(PackageFileSharing, LockedPackageFileIsOpenError) {
+    const ScratchDir dir;
+    const NativeString appDir = dir.makeDir("app");
+    const NativeString path = FileUtils::joinPath(appDir, L".package");
+    ScratchDir::writeAt(path, "com.example\n");
+    const UniqueHandle lock = holdOpen(path, GENERIC_READ | GENERIC_WRITE, 0);
+    ASSERT_TRUE(lock) << GetLastError();
+    EXPECT_EQ(plainErrorOf([&] { PackageFile::loadFromAppDir(appDir); }),
+              "Error opening \"" + tstrings::toUtf8(path) + "\" file: " + accessDeniedText());
+}
+
+} // namespace
