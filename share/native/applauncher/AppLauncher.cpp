@@ -1,0 +1,139 @@
+#include "AppLauncher.h"
+
+#include "CfgFile.h"
+#include "Errors.h"
+#include "JvmLauncher.h"
+#include "Logging.h"
+#include "Paths.h"
+#include "SysInfo.h"
+
+namespace {
+
+// The full path of the runtime's launcher library, or an OvError.
+NativeString findJvmLib(const CfgFile& cfg, const NativeString& defaultRuntimeDir,
+                        const NativeStringArray& candidates) {
+    const CfgFile::SectionData& appOptions =
+        cfg.sectionData(CfgFile::SectionKey::Application);
+    const auto runtime = appOptions.find(CfgFile::PropertyKey::app_runtime);
+
+    NativeString runtimeDir;
+    if (runtime != appOptions.end()) {
+        runtimeDir = CfgFile::lastValue(*runtime);
+    } else {
+        runtimeDir = defaultRuntimeDir;
+        LOG_TRACE(L"Property \"app.runtime\" not found in \"Application\""
+                  L" section of launcher config file."
+                  L" Using Java runtime from \"" << runtimeDir
+                  << L"\" directory");
+    }
+
+    for (const NativeString& candidate : candidates) {
+        const NativeString path = FileUtils::joinPath(runtimeDir, candidate);
+        if (FileUtils::pathExists(path)) {
+            return path;
+        }
+    }
+
+    throw makeError(tstrings::Builder() << "Failed to find JVM in \""
+                                        << runtimeDir << "\" directory.",
+                    OV_CODE_LOCATION);
+}
+
+} // namespace
+
+AppLauncher::AppLauncher()
+    : AppLauncher(SysInfo::getProcessModulePath(), SysInfo::getCommandArgs()) {
+}
+
+AppLauncher::AppLauncher(const NativeString& executablePath,
+                         const NativeStringArray& commandArgs)
+    : commandArgs(commandArgs), executablePath(executablePath) {
+}
+
+AppLauncher& AppLauncher::setDefaultRuntimeDir(const NativeString& dir) {
+    defaultRuntimeDir = dir;
+    return *this;
+}
+
+AppLauncher& AppLauncher::setAppDir(const NativeString& dir) {
+    appDir = dir;
+    return *this;
+}
+
+AppLauncher& AppLauncher::setPathVarName(const NativeString& name) {
+    pathVarName = name;
+    return *this;
+}
+
+AppLauncher& AppLauncher::setImageRootDir(const NativeString& dir) {
+    imageRootDir = dir;
+    return *this;
+}
+
+AppLauncher& AppLauncher::addJvmLibCandidate(const NativeString& relPath) {
+    jvmLibCandidates.push_back(relPath);
+    return *this;
+}
+
+AppLauncher& AppLauncher::addCfgLookupDir(const NativeString& dir) {
+    cfgLookupDirs.push_back(dir);
+    return *this;
+}
+
+bool AppLauncher::isAppDirInPathVar() const {
+    const NativeString pathVar = tstrings::toLower(
+        SysInfo::getEnvVariable(pathVarName, NativeString()));
+    const NativeString wanted = tstrings::toLower(appDir);
+    for (const NativeString& entry : tstrings::split(pathVar, L";")) {
+        if (entry == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+NativeString AppLauncher::getCfgFilePath() const {
+    const NativeString cfgFileName =
+        FileUtils::stripExtension(FileUtils::lastComponent(executablePath)) +
+        L".cfg";
+
+    for (const NativeString& dir : cfgLookupDirs) {
+        const NativeString path = FileUtils::joinPath(dir, cfgFileName);
+        LOG_TRACE(L"Check [" << path << L"] file exit");
+        if (FileUtils::pathExists(path)) {
+            return path;
+        }
+    }
+
+    return FileUtils::joinPath(appDir, cfgFileName);
+}
+
+std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
+    const NativeString cfgFilePath = getCfgFilePath();
+    LOG_TRACE(L"Launcher config file path: \"" << cfgFilePath << L"\"");
+
+    const CfgFile::MacroTable macros = {
+        {L"$APPDIR", appDir},
+        {L"$BINDIR", FileUtils::parentDir(executablePath)},
+        {L"$ROOTDIR", imageRootDir},
+    };
+    CfgFile cfg = CfgFile::load(cfgFilePath).substituteMacros(macros);
+
+    // Command-line arguments replace the configured ones as they are,
+    // without macro substitution.
+    if (!commandArgs.empty()) {
+        cfg.replaceValues(CfgFile::SectionKey::ArgOptions,
+                          CfgFile::PropertyKey::arguments, commandArgs);
+    }
+
+    auto jvm = std::make_unique<Jvm>();
+    if (!isAppDirInPathVar()) {
+        jvm->addEnvironmentVariable(
+            pathVarName,
+            SysInfo::getEnvVariable(pathVarName, NativeString()) + L";" + appDir);
+    }
+    jvm->setLibraryPath(findJvmLib(cfg, defaultRuntimeDir, jvmLibCandidates));
+    jvm->appendArg(executablePath);
+    jvm->initFromConfigFile(cfg);
+    return jvm;
+}
