@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -67,6 +68,15 @@ std::string narrowAscii(const std::wstring& text) {
         result += static_cast<char>(ch);
     }
     return result;
+}
+
+// The launcher's argument vector need not be aligned.
+char* argvEntry(char** argv, int index) {
+    char* entry;
+    std::memcpy(&entry, reinterpret_cast<const unsigned char*>(argv) +
+                            static_cast<std::size_t>(index) * sizeof(entry),
+                sizeof(entry));
+    return entry;
 }
 
 DWORD parentProcessId() {
@@ -139,9 +149,9 @@ JLI_Launch
         appendLine(record, "argv", argv ? "nonnull" : "null");
     } else {
         for (int i = 0; i < argc; ++i) {
-            appendText(record, "argv[" + std::to_string(i) + "]", argv[i]);
+            appendText(record, "argv[" + std::to_string(i) + "]", argvEntry(argv, i));
         }
-        appendLine(record, "argv.terminated", argv[argc] ? "0" : "1");
+        appendLine(record, "argv.terminated", argvEntry(argv, argc) ? "0" : "1");
     }
     appendLine(record, "jargc", std::to_string(jargc));
     appendLine(record, "jargv", jargv ? "nonnull" : "null");
