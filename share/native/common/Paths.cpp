@@ -1,0 +1,91 @@
+#include "Paths.h"
+
+namespace {
+
+const wchar_t* const separators = L"\\/";
+
+bool isSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+} // namespace
+
+namespace FileUtils {
+
+NativeString lastComponent(const NativeString& path) {
+    const std::size_t pos = path.find_last_of(separators);
+    if (pos == NativeString::npos) {
+        return path;
+    }
+    return path.substr(pos + 1);
+}
+
+NativeString parentDir(const NativeString& path) {
+    std::size_t searchEnd = NativeString::npos;
+    if (path.size() >= 2 && path[path.size() - 1] == L'.' &&
+        isSeparator(path[path.size() - 2])) {
+        // Skip the trailing "\." so that its separator does not count.
+        if (path.size() == 2) {
+            return NativeString();
+        }
+        searchEnd = path.size() - 3;
+    }
+    const std::size_t sep = path.find_last_of(separators, searchEnd);
+    if (sep == NativeString::npos) {
+        return NativeString();
+    }
+    if (sep == 0) {
+        return NativeString();
+    }
+    const std::size_t last = path.find_last_not_of(separators, sep - 1);
+    if (last == NativeString::npos) {
+        return NativeString();
+    }
+    return path.substr(0, last + 1);
+}
+
+NativeString trimTrailingSeparators(const NativeString& path) {
+    const std::size_t last = path.find_last_not_of(separators);
+    if (last == NativeString::npos) {
+        return NativeString();
+    }
+    return path.substr(0, last + 1);
+}
+
+NativeString joinPath(const NativeString& a, const NativeString& b) {
+    if (a.empty()) {
+        return b;
+    }
+    if (b.empty()) {
+        return a;
+    }
+    NativeString result = trimTrailingSeparators(a);
+    result += L'\\';
+    if (isSeparator(b[0])) {
+        result.append(b, 1, NativeString::npos);
+    } else {
+        result += b;
+    }
+    return result;
+}
+
+// Specified as part of the Windows file utilities, but it is a pure string
+// operation that the platform-neutral launcher core needs on every build.
+NativeString stripExtension(const NativeString& path) {
+    const std::size_t dot = path.rfind(L'.');
+    if (dot == NativeString::npos) {
+        return path;
+    }
+    const std::size_t sep = path.find_last_of(separators);
+    if (sep != NativeString::npos && sep > dot) {
+        return path;
+    }
+    return path.substr(0, dot);
+}
+
+PathBuilder& PathBuilder::operator<<(const NativeString& component) {
+    path = joinPath(path, component);
+    return *this;
+}
+
+} // namespace FileUtils

@@ -1,0 +1,73 @@
+// Host stand-in for Dll: dlopen, dlsym and dlclose. A copy takes its new
+// reference from the handle (the loader's own name of the object, reopened
+// with RTLD_NOLOAD), not from the path text, as the Windows build does.
+#include "Dll.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include "Errors.h"
+#include "Paths.h"
+#include "SysInfo.h"
+
+namespace {
+
+std::string lastDlError() {
+    const char* text = dlerror();
+    return text != nullptr ? text : "";
+}
+
+void* loadLibrary(const NativeString& path) {
+    void* handle = dlopen(tstrings::toUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const std::string detail = lastDlError();
+        throw makeError(joinSentences(tstrings::toUtf8((tstrings::Builder() << "LoadLibraryW("
+                                                                          << path << ") failed")
+                                                           .str()),
+                                      detail),
+                        OV_CODE_LOCATION);
+    }
+    return handle;
+}
+
+void* addReference(const Dll& other) {
+    link_map* map = nullptr;
+    void* handle = nullptr;
+    if (dlinfo(other.nativeHandle(), RTLD_DI_LINKMAP, &map) == 0 && map != nullptr) {
+        handle = dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD);
+    }
+    if (handle == nullptr) {
+        throw makeError(tstrings::Builder() << "GetModuleHandleExW(" << other.path()
+                                            << ") failed",
+                        OV_CODE_LOCATION);
+    }
+    return handle;
+}
+
+} // namespace
+
+Dll::Dll(const NativeString& path) : libPath(path), handle(loadLibrary(path)) {}
+
+Dll::Dll(const tstrings::Builder& path) : Dll(path.str()) {}
+
+Dll::Dll(const NativeString& name, SystemDirTag)
+    : Dll(SysInfo::getSystemDir() + L"/" + name) {}
+
+Dll::Dll(const Dll& other) : libPath(other.libPath), handle(addReference(other)) {}
+
+Dll::~Dll() {
+    if (handle != nullptr) {
+        dlclose(handle);
+    }
+}
+
+void* Dll::getFunction(const std::string& name) const {
+    dlerror();
+    void* address = dlsym(handle, name.c_str());
+    if (address == nullptr) {
+        throw makeError(tstrings::Builder() << "GetProcAddress(" << libPath << ", " << name
+                                            << ") failed",
+                        OV_CODE_LOCATION);
+    }
+    return address;
+}

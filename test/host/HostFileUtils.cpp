@@ -1,0 +1,76 @@
+// Host stand-ins for the file-system queries of FileUtils: stat for
+// pathExists, and for toAbsolutePath the current directory plus a lexical
+// resolution of "." and ".." (like _wfullpath, the path need not exist).
+// Both separators are accepted; the result uses slashes.
+#include "Paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "Errors.h"
+
+namespace {
+
+struct CFree {
+    void operator()(char* block) const noexcept { std::free(block); }
+};
+
+NativeString currentDir() {
+    const std::unique_ptr<char, CFree> cwd(getcwd(nullptr, 0));
+    if (!cwd) {
+        throw makeError("_tgetcwd() failed", OV_CODE_LOCATION);
+    }
+    NativeString result = tstrings::fromUtf8(cwd.get());
+    if (result.empty()) {
+        throw makeError("_tgetcwd() returned empty string", OV_CODE_LOCATION);
+    }
+    return result;
+}
+
+} // namespace
+
+namespace FileUtils {
+
+bool pathExists(const NativeString& path) {
+    struct stat info {};
+    return !path.empty() && stat(tstrings::toUtf8(path).c_str(), &info) == 0;
+}
+
+NativeString toAbsolutePath(const NativeString& path) {
+    if (path.empty()) {
+        return currentDir();
+    }
+    const bool rooted = path[0] == L'/' || path[0] == L'\\';
+    const NativeString full = rooted ? path : currentDir() + L"/" + path;
+    NativeStringArray parts;
+    NativeString piece;
+    auto flush = [&] {
+        if (piece == L"..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!piece.empty() && piece != L".") {
+            parts.push_back(piece);
+        }
+        piece.clear();
+    };
+    for (const wchar_t c : full) {
+        if (c == L'/' || c == L'\\') {
+            flush();
+        } else {
+            piece += c;
+        }
+    }
+    flush();
+    NativeString result;
+    for (const NativeString& part : parts) {
+        result += L"/";
+        result += part;
+    }
+    return result.empty() ? NativeString(L"/") : result;
+}
+
+} // namespace FileUtils

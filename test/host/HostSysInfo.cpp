@@ -1,0 +1,121 @@
+// Host stand-ins for SysInfo: the environment through getenv/setenv, module
+// paths through dladdr and /proc/self/exe, the command line through
+// /proc/self/cmdline. Failures throw OvError<std::runtime_error> with the
+// messages of the Windows implementation.
+#include "SysInfo.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Errors.h"
+#include "Paths.h"
+
+namespace {
+
+// readlink with a buffer that starts at 260 bytes and doubles until the
+// link fits, like the Windows module-path worker.
+std::string readLink(const char* link) {
+    std::vector<char> buffer(260, '\0');
+    while (true) {
+        const ssize_t reply = readlink(link, buffer.data(), buffer.size());
+        if (reply < 0) {
+            throw makeError(joinSentences("GetModuleFileName failed", errnoText()),
+                            OV_CODE_LOCATION);
+        }
+        if (static_cast<std::size_t>(reply) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(reply));
+        }
+        buffer.resize(buffer.size() * 2, '\0');
+    }
+}
+
+} // namespace
+
+namespace SysInfo {
+
+ModuleHandle getCurrentModuleHandle() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&getCurrentModuleHandle), &info) == 0) {
+        throw makeError("GetModuleHandleExW failed", OV_CODE_LOCATION);
+    }
+    return info.dli_fbase;
+}
+
+NativeString getCurrentModulePath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&getCurrentModuleHandle), &info) == 0 ||
+        info.dli_fname == nullptr) {
+        throw makeError("GetModuleFileName failed", OV_CODE_LOCATION);
+    }
+    // For the main program dladdr gives argv[0], which may be relative.
+    if (info.dli_fname[0] != '/') {
+        return tstrings::fromUtf8(readLink("/proc/self/exe"));
+    }
+    return tstrings::fromUtf8(info.dli_fname);
+}
+
+NativeString getProcessModulePath() {
+    return FileUtils::toAbsolutePath(tstrings::fromUtf8(readLink("/proc/self/exe")));
+}
+
+NativeString getEnvVariable(const NativeString& name) {
+    const char* value = std::getenv(tstrings::toUtf8(name).c_str());
+    if (value == nullptr) {
+        throw makeError(tstrings::Builder() << "GetEnvironmentVariable(" << name
+                                            << ") failed. Variable not set",
+                        OV_CODE_LOCATION);
+    }
+    return tstrings::fromUtf8(value);
+}
+
+NativeString getEnvVariable(const NativeString& name, const NativeString& defaultValue) {
+    const char* value = std::getenv(tstrings::toUtf8(name).c_str());
+    return value == nullptr ? defaultValue : tstrings::fromUtf8(value);
+}
+
+void setEnvVariable(const NativeString& name, const NativeString& value) {
+    if (setenv(tstrings::toUtf8(name).c_str(), tstrings::toUtf8(value).c_str(), 1) != 0) {
+        const std::string message = tstrings::toUtf8(
+            (tstrings::Builder() << "SetEnvironmentVariable(" << name << ", " << value
+                                 << ") failed")
+                .str());
+        throw makeError(joinSentences(message, errnoText()), OV_CODE_LOCATION);
+    }
+}
+
+NativeString getSystemDir() {
+    return L"/usr/lib";
+}
+
+NativeStringArray getCommandArgs() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    if (!in) {
+        throw makeError("CommandLineToArgvW failed", OV_CODE_LOCATION);
+    }
+    const std::string all((std::istreambuf_iterator<char>(in)),
+                          std::istreambuf_iterator<char>());
+    NativeStringArray args;
+    std::size_t start = 0;
+    bool first = true;
+    while (start < all.size()) {
+        std::size_t end = all.find('\0', start);
+        if (end == std::string::npos) {
+            end = all.size();
+        }
+        if (!first) {
+            args.push_back(tstrings::fromUtf8(all.substr(start, end - start)));
+        }
+        first = false;
+        start = end + 1;
+    }
+    return args;
+}
+
+} // namespace SysInfo

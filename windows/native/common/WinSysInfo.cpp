@@ -1,0 +1,177 @@
+#include "WinSysInfo.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "Paths.h"
+#include "WinErrorHandling.h"
+#include "WinLocalMemory.h"
+
+namespace {
+
+constexpr const char* systemErrorLabel = "System error";
+
+// errorFlag null: the throwing form.
+NativeString getEnvVariableImpl(const NativeString& name, bool* errorFlag) {
+    std::vector<wchar_t> buffer(10, L'\0');
+    SetLastError(ERROR_SUCCESS);
+    DWORD reply = GetEnvironmentVariableW(name.c_str(), buffer.data(),
+                                          static_cast<DWORD>(buffer.size()));
+    DWORD error = GetLastError();
+    if (error == ERROR_ENVVAR_NOT_FOUND) {
+        if (errorFlag != nullptr) {
+            *errorFlag = true;
+            return NativeString();
+        }
+        throw makeError(SysError(tstrings::Builder() << "GetEnvironmentVariable("
+                                                     << name
+                                                     << ") failed. Variable not set",
+                                 &GetEnvironmentVariableW, error, systemErrorLabel),
+                        OV_CODE_LOCATION);
+    }
+
+    // A reply of at least the buffer size is the size needed, terminator
+    // included. The value may grow between two calls, hence the loop; it is
+    // bounded so that a value changing all the time ends in an error.
+    for (int attempt = 0; reply >= buffer.size(); ++attempt) {
+        if (attempt == 4) {
+            error = ERROR_INSUFFICIENT_BUFFER;
+        } else {
+            buffer.assign(reply, L'\0');
+            // GetEnvironmentVariableW sets no last error on success, and the
+            // resize may have left one behind: reset it so that a stale code
+            // is not taken for a failure of this call.
+            SetLastError(ERROR_SUCCESS);
+            reply = GetEnvironmentVariableW(name.c_str(), buffer.data(),
+                                            static_cast<DWORD>(buffer.size()));
+            error = GetLastError();
+        }
+        if (error != ERROR_SUCCESS) {
+            if (errorFlag != nullptr) {
+                *errorFlag = true;
+                return NativeString();
+            }
+            throw makeError(SysError(tstrings::Builder() << "GetEnvironmentVariable("
+                                                         << name << ") failed",
+                                     &GetEnvironmentVariableW, error, systemErrorLabel),
+                            OV_CODE_LOCATION);
+        }
+    }
+    if (errorFlag != nullptr) {
+        *errorFlag = false;
+    }
+    return NativeString(buffer.data());
+}
+
+} // namespace
+
+namespace SysInfo {
+namespace detail {
+
+NativeString getModulePath(void* module) {
+    const HMODULE handle = static_cast<HMODULE>(module);
+    std::vector<wchar_t> buffer(MAX_PATH, L'\0');
+    DWORD reply;
+    while ((reply = GetModuleFileNameW(handle, buffer.data(),
+                                       static_cast<DWORD>(buffer.size()))) >=
+           buffer.size()) {
+        buffer.resize(buffer.size() * 2, L'\0');
+    }
+    if (reply == 0) {
+        const DWORD error = GetLastError();
+        throw makeError(SysError("GetModuleFileName failed", &GetModuleFileNameW,
+                                 error, systemErrorLabel),
+                        OV_CODE_LOCATION);
+    }
+    return NativeString(buffer.data(), reply);
+}
+
+NativeString getSystemDirImpl(SystemDirQuery query, const char* label) {
+    std::vector<wchar_t> buffer(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const UINT reply = query(buffer.data(), static_cast<UINT>(buffer.size()));
+        if (reply == 0) {
+            const DWORD error = GetLastError();
+            throw makeError(SysError(tstrings::Builder() << label << " failed",
+                                     query, error, systemErrorLabel),
+                            OV_CODE_LOCATION);
+        }
+        if (reply < buffer.size()) {
+            return FileUtils::trimTrailingSeparators(NativeString(buffer.data()));
+        }
+        buffer.resize(static_cast<std::size_t>(reply) + 1, L'\0');
+    }
+    throw makeError(tstrings::Builder() << "Unexpected reply from " << label,
+                    OV_CODE_LOCATION);
+}
+
+} // namespace detail
+
+ModuleHandle getCurrentModuleHandle() {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&getCurrentModuleHandle),
+                            &module)) {
+        const DWORD error = GetLastError();
+        throw makeError(SysError("GetModuleHandleExW failed", &GetModuleHandleExW,
+                                 error, systemErrorLabel),
+                        OV_CODE_LOCATION);
+    }
+    return module;
+}
+
+NativeString getCurrentModulePath() {
+    return detail::getModulePath(getCurrentModuleHandle());
+}
+
+NativeString getProcessModulePath() {
+    return FileUtils::toAbsolutePath(detail::getModulePath(nullptr));
+}
+
+NativeString getEnvVariable(const NativeString& name) {
+    return getEnvVariableImpl(name, nullptr);
+}
+
+NativeString getEnvVariable(const NativeString& name,
+                            const NativeString& defaultValue) {
+    bool errorFlag = false;
+    const NativeString value = getEnvVariableImpl(name, &errorFlag);
+    return errorFlag ? defaultValue : value;
+}
+
+void setEnvVariable(const NativeString& name, const NativeString& value) {
+    if (!SetEnvironmentVariableW(name.c_str(), value.c_str())) {
+        const DWORD error = GetLastError();
+        throw makeError(SysError(tstrings::Builder() << "SetEnvironmentVariable("
+                                                     << name << ", " << value
+                                                     << ") failed",
+                                 &SetEnvironmentVariableW, error, systemErrorLabel),
+                        OV_CODE_LOCATION);
+    }
+}
+
+NativeString getSystemDir() {
+    return detail::getSystemDirImpl(&GetSystemDirectoryW, "GetSystemDirectory");
+}
+
+NativeStringArray getCommandArgs() {
+    int count = 0;
+    LPWSTR* raw = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (raw == nullptr) {
+        const DWORD error = GetLastError();
+        throw makeError(SysError("CommandLineToArgvW failed", &CommandLineToArgvW,
+                                 error, systemErrorLabel),
+                        OV_CODE_LOCATION);
+    }
+    const LocalMemory<LPWSTR> argv(raw);
+    NativeStringArray args;
+    for (int i = 1; i < count; ++i) {
+        args.emplace_back(argv.get()[i]);
+    }
+    return args;
+}
+
+} // namespace SysInfo
