@@ -2,6 +2,7 @@
 // tables of the specification.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Paths.h"
@@ -16,6 +17,11 @@ struct PathCase {
     NativeString trimmed;
     NativeString stripped;
 };
+
+// Lets CTest and GoogleTest name the case instead of dumping its bytes.
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PathOperations : public ::testing::TestWithParam<PathCase> {};
 
@@ -69,6 +75,11 @@ struct JoinCase {
     NativeString b;
     NativeString joined;
 };
+
+// Lets CTest and GoogleTest name the case instead of dumping its bytes.
+void PrintTo(const JoinCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JoinPath : public ::testing::TestWithParam<JoinCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <ostream>
 #include <string>
 
 #include "Errors.h"
@@ -122,6 +123,11 @@ struct SplitCase {
     NativeString delimiter;
     NativeStringArray pieces;
 };
+
+// Lets CTest and GoogleTest name the case instead of dumping its bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TstringsSplit : public ::testing::TestWithParam<SplitCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Dll.h"
@@ -117,6 +118,11 @@ struct MessageTableCase {
     DWORD code;
     std::string description;
 };
+
+// Lets CTest and GoogleTest name the case instead of dumping its bytes.
+void PrintTo(const MessageTableCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WinSysErrorMessageTable : public ::testing::TestWithParam<MessageTableCase> {
 protected:
