@@ -10,11 +10,6 @@ set(CMAKE_AR "${_zig_tools}/${HALYARD_ZIG_TARGET}-ar" CACHE FILEPATH "" FORCE)
 set(CMAKE_RANLIB "${_zig_tools}/${HALYARD_ZIG_TARGET}-ranlib" CACHE FILEPATH "" FORCE)
 set(CMAKE_RC_COMPILER "${_zig_tools}/${HALYARD_ZIG_TARGET}-windres")
 
-# Zig 0.14.0-dev.2456 ignores -mwindows, which CMake passes for WIN32
-# executables; the linker flag sets the GUI subsystem instead.
-set(CMAKE_C_CREATE_WIN32_EXE "-Wl,--subsystem,windows")
-set(CMAKE_CXX_CREATE_WIN32_EXE "-Wl,--subsystem,windows")
-
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
