@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "Errors.h"
 #include "tstrings.h"
 
 // <wingdi.h> defines ERROR as a macro, which would turn LogLevel::ERROR into
@@ -182,7 +183,8 @@ private:
 };
 
 // The qualified function name (no return type, no parameters) out of the
-// compiler's __PRETTY_FUNCTION__ text, as the log statements record it.
+// compiler's pretty function text: the same text as OV_CODE_LOCATION's
+// function, widened.
 NativeString logFunctionName(const char* prettyFunction);
 
 #define OV_LOG_WIDEN_(text) L##text
@@ -200,7 +202,7 @@ NativeString logFunctionName(const char* prettyFunction);
         const Logger& ovLogger_ = Logger::defaultLogger();                     \
         if (ovLogger_.isLoggable(level)) {                                     \
             static const NativeString ovLogFunction_ =                         \
-                logFunctionName(__PRETTY_FUNCTION__);                          \
+                logFunctionName(OV_PRETTY_FUNCTION_);                          \
             ovLogger_.log(level, OV_LOG_WIDEN(__FILE__), __LINE__,             \
                           ovLogFunction_.c_str(),                              \
                           (tstrings::Builder() << chain).str());               \
@@ -215,7 +217,7 @@ NativeString logFunctionName(const char* prettyFunction);
 // Traces the enclosing function; use once, at the top of its body.
 #define LOG_TRACE_FUNCTION()                                                   \
     static const NativeString ovTraceFunction_ =                               \
-        logFunctionName(__PRETTY_FUNCTION__);                                  \
+        logFunctionName(OV_PRETTY_FUNCTION_);                                  \
     const ScopeTracer ovScopeTracer_(                                          \
         Logger::defaultLogger(), OV_LOG_LEVEL_TRACE, OV_LOG_WIDEN(__FILE__),   \
         __LINE__, ovTraceFunction_.c_str(), ovTraceFunction_)

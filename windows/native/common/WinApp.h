@@ -1,0 +1,19 @@
+#pragma once
+
+// The Windows side of the launch frame and of the log records.
+//
+// Record platform fields: stampLogEvent, appendLogEventPrefix,
+// initModuleName and resetModuleName are declared in Logging.h (the logger
+// calls them) and defined in WinLogEvent.cpp.
+
+#include "Logging.h"
+#include "app.h"
+
+// The Windows entry's frame (WinAppLaunch.cpp).
+namespace app {
+    // With the debug switch on, connects a console first (Console,
+    // WinConsole.h); then runs app::launch with a last-error appender that
+    // writes the message to standard error and shows it in a message box.
+    // Returns app::launch's result and never throws.
+    int wlaunch(const std::nothrow_t&, LaunchProc procedure);
+}
