@@ -1,4 +1,4 @@
-// Part 2.2, the platform-neutral part: located messages, makeError, the
+// The platform-neutral error model: located messages, makeError, the
 // reports, joinSentences, errnoText, and AtEndOfScope from Toolbox.
 #include <gtest/gtest.h>
 
@@ -144,7 +144,7 @@ TEST(ErrorsCodeLocation, FunctionNameFromCompilerText) {
 
 // --------------------------------------------------------------- joinSentences
 
-TEST(ErrorsJoinSentences, Spec) {
+TEST(ErrorsJoinSentences, Table) {
     const struct {
         const char* name;
         std::string a, b, joined;

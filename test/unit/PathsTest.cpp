@@ -1,5 +1,4 @@
-// Part 2.3: the platform-neutral path operations, case by case as in the
-// tables of the specification.
+// The platform-neutral path operations, case by case.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -42,7 +41,7 @@ TEST_P(PathOperations, StripExtension) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Spec, PathOperations,
+    Table, PathOperations,
     ::testing::Values(
         //        name                  path           last       parent     trimmed     stripped
         PathCase{"empty",              L"",           L"",       L"",       L"",        L""},
@@ -62,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"dot_in_dir",         L"dir.d\\file", L"file",  L"dir.d",  L"dir.d\\file", L"dir.d\\file"},
         PathCase{"dot_in_dir_slashes", L"x/y.z/w",    L"w",      L"x/y.z",  L"x/y.z/w", L"x/y.z/w"},
         PathCase{"hidden",             L".hidden",    L".hidden", L"",      L".hidden", L""},
-        // Beyond the specification's table.
+        // Separator mixes and runs.
         PathCase{"only_separators",    L"\\/\\",      L"",       L"",       L"",        L"\\/\\"},
         PathCase{"mixed_separators",   L"C:\\a/b",    L"b",      L"C:\\a",  L"C:\\a/b", L"C:\\a/b"},
         PathCase{"two_extensions",     L"C:\\a\\x.tar.gz", L"x.tar.gz", L"C:\\a", L"C:\\a\\x.tar.gz", L"C:\\a\\x.tar"},
@@ -88,7 +87,7 @@ TEST_P(JoinPath, JoinsWithOneBackslash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Spec, JoinPath,
+    Table, JoinPath,
     ::testing::Values(JoinCase{"plain", L"C:\\x", L"y", L"C:\\x\\y"},
                       JoinCase{"a_trailing_backslash", L"C:\\x\\", L"y", L"C:\\x\\y"},
                       JoinCase{"b_leading_backslash", L"C:\\x", L"\\y", L"C:\\x\\y"},

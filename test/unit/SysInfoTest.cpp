@@ -1,4 +1,4 @@
-// Parts 2.3 and 3.3 on every platform: environment variables, module paths,
+// On every platform: environment variables, module paths,
 // command arguments and the file-system queries of FileUtils, against the
 // real process and real files.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Part 2.3: conversions, string algorithms, Builder and format.
+// Conversions, string algorithms, Builder and format.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -49,7 +49,7 @@ TEST(TstringsConversion, InvalidUtf8GivesEmptyText) {
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"spec_C3_28", "\xC3\x28"},
+        {"bad_continuation_C3_28", "\xC3\x28"},
         {"lone_continuation", "\x80"},
         {"truncated_three_byte", "\xE2\x82"},
         {"overlong_slash", "\xC0\xAF"},
@@ -136,7 +136,7 @@ TEST_P(TstringsSplit, GivesThePieces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Spec, TstringsSplit,
+    Table, TstringsSplit,
     ::testing::Values(SplitCase{"empty_text", L"", L";", {}},
                       SplitCase{"no_delimiter_in_text", L"abc", L";", {L"abc"}},
                       SplitCase{"empty_piece_between", L"a;;b", L";", {L"a", L"", L"b"}},

@@ -136,8 +136,8 @@ OvError<std::runtime_error> makeError(const char* utf8Message,
 }
 
 void reportException(const CodeLocation& catchSite, const std::runtime_error& e) {
-    // The spec inserts what() byte by byte; decoding it keeps non-ASCII
-    // messages from being double-encoded in the record.
+    // what() is UTF-8; decoding it (rather than widening byte by byte) keeps
+    // non-ASCII messages from being double-encoded in the record.
     logError(catchSite, (tstrings::Builder() << "Exception with message '"
                                              << decodeMessage(e.what()) << "' caught")
                             .str());

@@ -69,8 +69,8 @@ NativeString joinPath(const NativeString& a, const NativeString& b) {
     return result;
 }
 
-// Specified as part of the Windows file utilities, but it is a pure string
-// operation that the platform-neutral launcher core needs on every build.
+// A pure string operation that the platform-neutral launcher core needs on
+// every build, so it lives here rather than with the Windows file queries.
 NativeString stripExtension(const NativeString& path) {
     const std::size_t dot = path.rfind(L'.');
     if (dot == NativeString::npos) {

@@ -1,4 +1,4 @@
-// Part 3.3: Dll and DllFunction against the real test DLL (test/dll) and
+// Dll and DllFunction against the real test DLL (test/dll) and
 // kernel32 from the system directory, with their reference counting.
 #include "WinTestSupport.h"
 

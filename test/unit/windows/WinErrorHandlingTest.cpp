@@ -1,4 +1,4 @@
-// Part 2.2, the Windows part: SysError texts with the real system text, a
+// The Windows side of the error model: SysError texts with the real system text, a
 // module's own message table (the test DLL) and the lookup of the module.
 #include "WinTestSupport.h"
 

@@ -1,4 +1,4 @@
-// Part 3.3 (and the Windows side of 2.3): system directory, command line,
+// Windows system services: system directory, command line,
 // executable path beyond MAX_PATH, environment variables, measured against
 // the real system and a probe program of our own (test/sysprobe).
 #include "WinTestSupport.h"

@@ -22,8 +22,8 @@ HMODULE loadLibrary(const NativeString& path) {
     return module;
 }
 
-// A new reference to the module itself. Looking it up by its path text, as
-// the specification has it, fails for a path that loaded fine but is
+// A new reference to the module itself. Looking it up by its path text
+// fails for a path that loaded fine but is
 // spelled differently from the loader's name of the module (slashes, "..",
 // a relative path); the handle is the module's base address, so it names
 // the module whatever the spelling.
