@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -169,6 +170,22 @@ TEST(StreamLogAppenderTest, EmptyFieldsKeepTheRecordShape) {
     const std::string record =
         "[2024/03/02 09:05:07.042,  (PID: 1234, TID: 5678), :-3 ()]\n\tERROR: \n";
     EXPECT_EQ(out.str(), record + record);
+}
+
+TEST(StreamLogAppenderTest, StampedRecordCarriesTimeModuleAndIds) {
+    std::ostringstream out;
+    StreamLogAppender appender(out);
+    const Logger logger(appender);
+    logger.log(LogLevel::INFO, L"x/y/Here.cpp", 5, L"ns::g", L"real");
+
+    const std::string module = std::regex_replace(
+        tstrings::toUtf8(LogModuleName::buffer()),
+        std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    ASSERT_FALSE(module.empty());
+    const std::regex record(
+        R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3}, )" + module +
+        R"( \(PID: [1-9]\d*, TID: [1-9]\d*\), Here\.cpp:5 \(ns::g\)\]\n\tINFO: real\n)");
+    EXPECT_TRUE(std::regex_match(out.str(), record)) << out.str();
 }
 
 TEST(LogEventPrefixTest, PadsEveryNumber) {
