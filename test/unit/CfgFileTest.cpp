@@ -12,6 +12,7 @@
 #include "Errors.h"
 #include "Logging.h"
 #include "ScratchDir.h"
+#include "TextLineReader.h"
 
 using namespace std::string_literals;
 
@@ -153,6 +154,49 @@ INSTANTIATE_TEST_SUITE_P(
                   L"[Application]\napp.mainjar=a.jar\n"}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
+// Lines as the C runtime's text mode gives them, whatever the read size.
+TEST(TextLineReader, SameLinesForEveryChunkSize) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\r", {"a\r"}},
+        {"\r\r\n\r\n\n", {"\r", "", ""}},
+        {"a\rb\r\r", {"a\rb\r\r"}},
+        {"x\x1ay\nz\n", {"x"}},
+        {"x\n\x1a\n", {"x"}},
+        {"\x1a", {}},
+        {"a\0b\n\0"s, {"a\0b"s, "\0"s}},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(3),
+                                        TextLineReader::defaultChunkSize}) {
+            std::istringstream input(c.bytes);
+            TextLineReader reader(input, chunk);
+            std::vector<std::string> lines;
+            std::string line;
+            while (reader.readLine(line)) {
+                lines.push_back(line);
+            }
+            EXPECT_EQ(lines, c.lines) << "chunk " << chunk << ", input " << ::testing::PrintToString(c.bytes);
+            EXPECT_TRUE(reader.reachedEnd());
+        }
+    }
+}
+
+TEST(TextLineReader, CrLfAcrossReadBoundary) {
+    // The CR is the last byte of the first read, its LF the first of the next.
+    const std::string head = "[Application]\napp.mainjar=";
+    const std::string value(TextLineReader::defaultChunkSize - head.size() - 1, 'v');
+    const CfgFile cfg = parseBytes(head + value + "\r\napp.mainclass=M\r\n");
+    EXPECT_EQ(dump(cfg), L"[Application]\napp.mainclass=M\napp.mainjar=" +
+                             NativeString(value.size(), L'v') + L"\n");
+}
+
 class CfgFileLoadTest : public ::testing::Test {
 protected:
     ScratchDir dir;
@@ -163,6 +207,12 @@ TEST_F(CfgFileLoadTest, ReadsTheFile) {
         "app.cfg", "[Application]\r\napp.classpath=a.jar\r\napp.classpath=b.jar\r\n");
     const CfgFile cfg = CfgFile::load(path);
     EXPECT_EQ(dump(cfg), L"[Application]\napp.classpath=a.jar\napp.classpath=b.jar\n");
+}
+
+TEST_F(CfgFileLoadTest, NonAsciiPath) {
+    const NativeString path = dir.write("Gr\xc3\xbc\xc3\x9f \xe6\x97\xa5.cfg",
+                                        "[ArgOptions]\narguments=\xc3\xbc\n");
+    EXPECT_EQ(dump(CfgFile::load(path)), L"[ArgOptions]\narguments=\u00fc\n");
 }
 
 TEST_F(CfgFileLoadTest, MissingBracketNamesItsLine) {

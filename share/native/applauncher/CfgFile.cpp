@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Errors.h"
-#include "Logging.h"
+#include "MacroSubstitution.h"
 #include "TextLineReader.h"
 
 const CfgFile::SectionKey CfgFile::SectionKey::none(L"");
@@ -31,10 +30,6 @@ const CfgFile::PropertyKey CfgFile::PropertyKey::arguments(L"arguments");
 const CfgFile::PropertyKey CfgFile::PropertyKey::java_options(L"java-options");
 
 namespace {
-
-// A pass that still changes the value after this many rounds is given up:
-// the text it reached is kept.
-constexpr int maxSubstitutionPasses = 32;
 
 // Text [begin, begin + length) equals the NUL-terminated name.
 bool sameText(const wchar_t* begin, std::size_t length, const wchar_t* name) {
@@ -83,78 +78,18 @@ std::size_t splitPosition(const NativeString& line) {
     return pos;
 }
 
-struct Macro {
-    const NativeString* name;
-    const NativeString* text;
-    // The text holds a macro name: it is inserted as it stands and nothing
-    // inside it is replaced later.
-    bool sealed;
-};
-
-// Replaces every occurrence of macro.name left to right and continues behind
-// the inserted text, which is never searched again (tstrings::replace), in
-// one sweep so that a long value with many macros stays linear. sealed is
-// either empty (nothing sealed) or marks, unit by unit, the text of value that
-// came from a sealed replacement; an occurrence overlapping such text stays.
-void replaceMacro(NativeString& value, std::vector<bool>& sealed, const Macro& macro) {
-    const NativeString& name = *macro.name;
-    if (name.empty()) {
-        return;
+// The line as text: ASCII widens unit by unit, anything else goes through
+// tstrings::fromUtf8 (empty when it is not UTF-8). line keeps its storage
+// from one line to the next.
+void decodeLine(const std::string& bytes, NativeString& line) {
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    });
+    if (ascii) {
+        line.assign(bytes.begin(), bytes.end());
+    } else {
+        line = tstrings::fromUtf8(bytes);
     }
-    const bool tracking = !sealed.empty();
-    const auto mark = [&](std::size_t pos) {
-        return sealed.begin() + static_cast<std::ptrdiff_t>(pos);
-    };
-    NativeString text;
-    std::vector<bool> marks;
-    std::size_t copied = 0;
-    std::size_t pos = value.find(name);
-    while (pos != NativeString::npos) {
-        if (tracking &&
-            std::find(mark(pos), mark(pos + name.size()), true) != mark(pos + name.size())) {
-            pos = value.find(name, pos + 1);
-            continue;
-        }
-        text.append(value, copied, pos - copied);
-        text.append(*macro.text);
-        if (tracking) {
-            marks.insert(marks.end(), mark(copied), mark(pos));
-            marks.insert(marks.end(), macro.text->size(), macro.sealed);
-        }
-        copied = pos + name.size();
-        pos = value.find(name, copied);
-    }
-    if (copied == 0) {
-        return;
-    }
-    text.append(value, copied, NativeString::npos);
-    value = std::move(text);
-    if (tracking) {
-        marks.insert(marks.end(), mark(copied), sealed.end());
-        sealed = std::move(marks);
-    }
-}
-
-// The substitution passes in name order, repeated until one changes nothing.
-NativeString substitute(const NativeString& value, const std::vector<Macro>& macros,
-                        bool anySealed) {
-    NativeString current = value;
-    // Marks are kept only when some replacement is sealed; an empty value
-    // has nothing to replace.
-    std::vector<bool> sealed(anySealed ? value.size() : 0, false);
-    for (int pass = 0; pass < maxSubstitutionPasses; ++pass) {
-        NativeString next = current;
-        for (const Macro& macro : macros) {
-            replaceMacro(next, sealed, macro);
-        }
-        if (next == current) {
-            return current;
-        }
-        current = std::move(next);
-    }
-    LOG_WARNING(L"Macro substitution stopped after " << maxSubstitutionPasses
-                << L" passes");
-    return current;
 }
 
 } // namespace
@@ -193,10 +128,11 @@ CfgFile CfgFile::parse(std::istream& input, const NativeString& path) {
 
     TextLineReader reader(input);
     std::string bytes;
+    NativeString line;
     std::uint64_t lineNumber = 0;
     while (reader.readLine(bytes)) {
         ++lineNumber;
-        const NativeString line = tstrings::fromUtf8(bytes);
+        decodeLine(bytes, line);
         if (line.empty() || line[0] == L';') {
             continue;
         }
@@ -223,8 +159,12 @@ CfgFile CfgFile::parse(std::istream& input, const NativeString& path) {
         if (!key) {
             continue;
         }
-        collected[*key].push_back(split == NativeString::npos ? NativeString()
-                                                              : line.substr(split + 1));
+        NativeStringArray& values = collected[*key];
+        if (split == NativeString::npos) {
+            values.emplace_back();
+        } else {
+            values.emplace_back(line, split + 1);
+        }
     }
     if (!reader.reachedEnd()) {
         const std::string error = errnoText();
@@ -236,28 +176,20 @@ CfgFile CfgFile::parse(std::istream& input, const NativeString& path) {
     return result;
 }
 
-CfgFile CfgFile::substituteMacros(const MacroTable& macros) const {
-    std::vector<Macro> ordered;
-    for (const auto& [name, text] : macros) {
-        ordered.push_back(Macro{&name, &text, false});
-    }
-    bool anySealed = false;
-    for (Macro& macro : ordered) {
-        macro.sealed = std::any_of(ordered.begin(), ordered.end(), [&](const Macro& other) {
-            return !other.name->empty() && macro.text->find(*other.name) != NativeString::npos;
-        });
-        anySealed = anySealed || macro.sealed;
-    }
+CfgFile CfgFile::substituteMacros(const MacroTable& macros) const& {
+    return CfgFile(*this).substituteMacros(macros);
+}
 
-    CfgFile copy(*this);
-    for (auto& sectionEntry : copy.data) {
+CfgFile CfgFile::substituteMacros(const MacroTable& macros) && {
+    MacroSubstitution substitution(macros);
+    for (auto& sectionEntry : data) {
         for (auto& propertyEntry : sectionEntry.second) {
             for (NativeString& value : propertyEntry.second) {
-                value = substitute(value, ordered, anySealed);
+                substitution.apply(value);
             }
         }
     }
-    return copy;
+    return std::move(*this);
 }
 
 const CfgFile::SectionData& CfgFile::sectionData(const SectionKey& section) const {

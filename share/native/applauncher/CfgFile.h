@@ -93,9 +93,10 @@ public:
     // of load: CR LF ends a line like LF, a lone CR stays, 0x1A ends the input.
     static CfgFile parse(std::istream& input, const NativeString& path);
 
-    // A copy with the macros replaced in every value. Replacement texts that
-    // themselves contain a macro name are inserted as they stand.
-    CfgFile substituteMacros(const MacroTable& macros) const;
+    // A copy with the macros replaced in every value (MacroSubstitution);
+    // section and key names stay. The rvalue form reuses this object's storage.
+    CfgFile substituteMacros(const MacroTable& macros) const&;
+    CfgFile substituteMacros(const MacroTable& macros) &&;
 
     // The section's data, or an empty map when the file had none.
     const SectionData& sectionData(const SectionKey& section) const;

@@ -7,31 +7,41 @@
 
 namespace {
 
-constexpr std::size_t chunkSize = 64 * 1024;
 constexpr char endOfText = '\x1a';
+
+std::filesystem::path fileSystemPath(const NativeString& path) {
+#ifdef _WIN32
+    // The UTF-16 text as it is, unpaired surrogates included.
+    return std::filesystem::path(path);
+#else
+    // The host's wchar_t holds UTF-16 units too, which path would take for
+    // UTF-32; UTF-8 names the same file.
+    return std::filesystem::u8path(tstrings::toUtf8(path));
+#endif
+}
 
 } // namespace
 
 std::ifstream openForReading(const NativeString& path) {
-    // The path goes through UTF-8 so that the host build, whose wchar_t is
-    // not UTF-16, names the same file. The stream's open shares read and
-    // write access on Windows.
-    const std::filesystem::path fsPath = std::filesystem::u8path(tstrings::toUtf8(path));
+    // The stream's open shares read and write access on Windows.
+    const std::filesystem::path fsPath = fileSystemPath(path);
     std::ifstream stream(fsPath, std::ios::in | std::ios::binary);
-    if (!stream) {
-        return stream;
-    }
-    // POSIX opens a directory for reading; the Windows runtime refuses it.
+#ifndef _WIN32
+    // The Windows runtime refuses to open a directory; POSIX opens it and
+    // fails only the first read. Refuse it here too, so that a directory is
+    // an open error on every build (Windows skips the extra query).
     std::error_code ignored;
-    if (std::filesystem::is_directory(fsPath, ignored)) {
+    if (stream && std::filesystem::is_directory(fsPath, ignored)) {
         stream.close();
         stream.setstate(std::ios::failbit);
         errno = EISDIR;
     }
+#endif
     return stream;
 }
 
-TextLineReader::TextLineReader(std::istream& input) : input(input), buffer(chunkSize) {}
+TextLineReader::TextLineReader(std::istream& input, std::size_t chunkSize)
+    : input(input), buffer(chunkSize == 0 ? 1 : chunkSize) {}
 
 bool TextLineReader::fill() {
     pos = 0;

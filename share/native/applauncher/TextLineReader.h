@@ -18,7 +18,10 @@ std::ifstream openForReading(const NativeString& path);
 // ends the input like the end of the file.
 class TextLineReader {
 public:
-    explicit TextLineReader(std::istream& input);
+    static constexpr std::size_t defaultChunkSize = 64 * 1024;
+
+    // chunkSize (not 0) is how many bytes each read asks for.
+    explicit TextLineReader(std::istream& input, std::size_t chunkSize = defaultChunkSize);
     TextLineReader(const TextLineReader&) = delete;
     TextLineReader& operator=(const TextLineReader&) = delete;
 
