@@ -524,6 +524,14 @@ TEST(CfgFileAccess, ReplaceValuesCreatesOrReplacesAndCopiesAreIndependent) {
     EXPECT_EQ(dump(cfg), L"[Application]\napp.mainclass=Main\n"
                          L"[ArgOptions]\narguments=x $APPDIR\narguments=y\n");
     EXPECT_EQ(dump(before), L"[ArgOptions]\narguments=a\narguments=b\n");
+
+    // An empty list leaves no key without a value behind.
+    cfg.replaceValues(Section::ArgOptions, Property::arguments, {});
+    cfg.replaceValues(Section::JavaOptions, Property::java_options, {});
+    cfg.replaceValues(Section::none, Property::arguments, {L"lost"});
+    EXPECT_EQ(dump(cfg), L"[Application]\napp.mainclass=Main\n");
+    EXPECT_TRUE(cfg.sectionData(Section::ArgOptions).empty());
+    EXPECT_TRUE(cfg.sectionData(Section::none).empty());
 }
 
 TEST(CfgFileKeys, LookupIsExactAndOrderIsByName) {

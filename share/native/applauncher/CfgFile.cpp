@@ -198,7 +198,7 @@ const CfgFile::SectionData& CfgFile::sectionData(const SectionKey& section) cons
 }
 
 NativeString CfgFile::lastValue(const SectionData::value_type& entry) {
-    return entry.second.back();
+    return entry.second.empty() ? NativeString() : entry.second.back();
 }
 
 NativeString CfgFile::pathListValue(const SectionData::value_type& entry) {
@@ -207,5 +207,19 @@ NativeString CfgFile::pathListValue(const SectionData::value_type& entry) {
 
 void CfgFile::replaceValues(const SectionKey& section, const PropertyKey& property,
                             const NativeStringArray& values) {
-    data[section][property] = values;
+    if (section == SectionKey::none) {
+        return;
+    }
+    if (!values.empty()) {
+        data[section][property] = values;
+        return;
+    }
+    // No key without a value and no section without a key.
+    const auto it = data.find(section);
+    if (it != data.end()) {
+        it->second.erase(property);
+        if (it->second.empty()) {
+            data.erase(it);
+        }
+    }
 }

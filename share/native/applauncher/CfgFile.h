@@ -101,18 +101,17 @@ public:
     // The section's data, or an empty map when the file had none.
     const SectionData& sectionData(const SectionKey& section) const;
 
-    // entry is an element of a SectionData (its list is never empty).
+    // entry is an element of a SectionData; its list is never empty in a
+    // CfgFile (an empty one would give the empty text).
     static NativeString lastValue(const SectionData::value_type& entry);
     // All values joined with ";".
     static NativeString pathListValue(const SectionData::value_type& entry);
 
     // Makes values the complete list of property in section, creating both
-    // when absent.
+    // when absent. An empty list removes the key (and a section left empty),
+    // so that every stored key keeps a value. SectionKey::none stores nothing.
     void replaceValues(const SectionKey& section, const PropertyKey& property,
                        const NativeStringArray& values);
-
-    // True when no known section received a known property.
-    bool empty() const { return data.empty(); }
 
 private:
     std::map<SectionKey, SectionData> data;
