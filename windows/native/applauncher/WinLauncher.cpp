@@ -1,20 +1,207 @@
 #include <windows.h>
 
+#include <cstdlib>
+#include <exception>
+#include <memory>
 #include <new>
+#include <stdexcept>
 
+#include "AppLauncher.h"
+#include "Dll.h"
 #include "Errors.h"
-#include "app.h"
+#include "Executor.h"
+#include "JvmLauncher.h"
+#include "Logging.h"
+#include "OwnedHandle.h"
+#include "PackageFile.h"
+#include "Paths.h"
+#include "RunExecutorWithMsgLoop.h"
+#include "SysInfo.h"
+#include "Toolbox.h"
+#include "WinApp.h"
+#include "WinErrorHandling.h"
 
 namespace {
 
-// The launch procedure: until the image lookup and the runtime call are in
-// place it fails through the frame, so nobody mistakes it for a launch.
+// kernel32's AddDllDirectory; x64 and ARM64 have one calling convention.
+using AddDllDirectoryFunc = void* (*)(const wchar_t* directory);
+
+template <class Message>
+[[noreturn]] void throwSysError(const Message& message, const void* failedFunction,
+                                DWORD error, const CodeLocation& where) {
+    throw makeError(SysError(message, failedFunction, error, "System error"), where);
+}
+
+void addCfgFileLookupDirForEnvVariable(const PackageFile& packageFile,
+                                       AppLauncher& launcher,
+                                       const NativeString& name) {
+    NativeString value;
+    try {
+        value = SysInfo::getEnvVariable(name);
+    } catch (const std::runtime_error& e) {
+        reportException(OV_CODE_LOCATION, e);
+    } catch (...) {
+        reportUnknownException(OV_CODE_LOCATION);
+    }
+    if (!value.empty()) {
+        launcher.addCfgLookupDir(FileUtils::joinPath(value, packageFile.packageName()));
+    }
+}
+
+// First way: the library's directory joins the process's DLL search
+// directories for good, so the library's own dependencies are found there.
+std::unique_ptr<Dll> loadDllWithAddDllDirectory(const NativeString& path) {
+    LOG_TRACE_FUNCTION();
+
+    const NativeString dir = FileUtils::parentDir(path);
+    const AddDllDirectoryFunc addDllDirectory = DllFunction<AddDllDirectoryFunc>(
+        Dll(L"kernel32.dll", Dll::InSystemDir),
+        tstrings::Builder() << L"AddDllDirectory");
+
+    if (!addDllDirectory(dir.c_str())) {
+        const DWORD error = GetLastError();
+        throwSysError(tstrings::Builder() << L"AddDllDirectory(" << dir << L") failed",
+                      reinterpret_cast<const void*>(addDllDirectory), error,
+                      OV_CODE_LOCATION);
+    }
+    LOG_TRACE(L"AddDllDirectory(" << dir << L"): OK");
+
+    const HMODULE handle =
+        LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    LOG_TRACE(L"LoadLibraryEx(" << path << L", LOAD_LIBRARY_SEARCH_DEFAULT_DIRS): "
+                                << static_cast<const void*>(handle));
+    // The Dll below takes its own reference to the library loaded here.
+    const AtEndOfScope freeFirstReference([handle] {
+        if (handle) {
+            FreeLibrary(handle);
+        }
+    });
+
+    return std::make_unique<Dll>(path);
+}
+
+// Second way: the library's directory at the end of "PATH" while it loads.
+std::unique_ptr<Dll> loadDllWithAlteredPATH(const NativeString& path) {
+    LOG_TRACE_FUNCTION();
+
+    const NativeString oldPath = SysInfo::getEnvVariable(L"PATH");
+    const NativeString newPath = oldPath + L";" + FileUtils::parentDir(path);
+    SysInfo::setEnvVariable(L"PATH", newPath);
+    LOG_TRACE(L"New value of PATH: " << newPath);
+    const AtEndOfScope restorePath(
+        [&oldPath] { SysInfo::setEnvVariable(L"PATH", oldPath); });
+
+    return std::make_unique<Dll>(path);
+}
+
+std::unique_ptr<Dll> loadDllWithFallback(const NativeString& path) {
+    try {
+        return loadDllWithAddDllDirectory(path);
+    } catch (const std::exception&) {
+        // The second way decides; the first one's failure is not news.
+    }
+    return loadDllWithAlteredPATH(path);
+}
+
+// Runs this executable again, with the same arguments, as a child process in
+// a job that ends it together with this process; ends with its exit code.
+[[noreturn]] void runInChildProcess(const AppLauncher& launcher,
+                                    const NativeString& appDir,
+                                    const NativeString& executablePath) {
+    // A child that cannot find the application directory on "PATH" would
+    // start a child of its own, and so on without end.
+    if (!launcher.isAppDirInPathVar()) {
+        throw makeError(tstrings::Builder()
+                            << L"The application directory \"" << appDir
+                            << L"\" cannot be added to PATH. Move the application "
+                               L"to a directory whose path has no \";\" in it",
+                        OV_CODE_LOCATION);
+    }
+
+    // Stays open until the process ends, and with it the child.
+    OwnedHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job) {
+        const DWORD error = GetLastError();
+        throwSysError("CreateJobObject() failed",
+                      reinterpret_cast<const void*>(&CreateJobObjectW), error,
+                      OV_CODE_LOCATION);
+    }
+
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation,
+                                 &limits, sizeof(limits))) {
+        const DWORD error = GetLastError();
+        throwSysError("SetInformationJobObject() failed",
+                      reinterpret_cast<const void*>(&SetInformationJobObject),
+                      error, OV_CODE_LOCATION);
+    }
+
+    Executor executor(executablePath);
+    executor.arguments() = SysInfo::getCommandArgs();
+    executor.setVisible(true).setJobHandle(job.get()).setSuspended(true).setInheritHandles(true);
+
+    std::exit(RunExecutorWithMsgLoop::apply(executor));
+}
+
+void launchInProcess(const Jvm& jvm) {
+    const NativeString libraryPath = jvm.getLibraryPath();
+    const NativeString binDir = FileUtils::parentDir(libraryPath);
+
+    SetDllDirectoryW(binDir.c_str());
+    LOG_TRACE(L"SetDllDirectory to: " << binDir);
+
+    const std::unique_ptr<Dll> jli = loadDllWithFallback(libraryPath);
+    std::unique_ptr<Dll> splash;
+    if (jvm.hasSplashArg()) {
+        // The splash-screen library needs the VM library; loading it here
+        // first lets the splash screen come up before the JVM does.
+        const std::unique_ptr<Dll> vm = loadDllWithFallback(
+            (FileUtils::PathBuilder(binDir) << L"server" << L"jvm.dll").str());
+        splash = loadDllWithFallback(
+            (FileUtils::PathBuilder(binDir) << L"splashscreen.dll").str());
+    }
+
+    jvm.launch();
+}
+
 void launchApp() {
-    throw makeError("Launching applications is not implemented yet", OV_CODE_LOCATION);
+    AllowSetForegroundWindow(ASFW_ANY);
+
+    const NativeString executablePath = SysInfo::getProcessModulePath();
+    const NativeString rootDir = FileUtils::parentDir(executablePath);
+    const NativeString appDir = (FileUtils::PathBuilder(rootDir) << L"app").str();
+
+    const PackageFile packageFile = PackageFile::loadFromAppDir(appDir);
+
+    AppLauncher launcher;
+    launcher.setImageRootDir(rootDir)
+        .addJvmLibCandidate(L"bin\\jli.dll")
+        .setAppDir(appDir)
+        .setPathVarName(L"PATH")
+        .setDefaultRuntimeDir((FileUtils::PathBuilder(rootDir) << L"runtime").str());
+
+    if (!packageFile.packageName().empty()) {
+        addCfgFileLookupDirForEnvVariable(packageFile, launcher, L"LOCALAPPDATA");
+        addCfgFileLookupDirForEnvVariable(packageFile, launcher, L"APPDATA");
+    }
+
+    // Asked before the Jvm exists, on the environment as it was given.
+    const bool inProcess = launcher.isAppDirInPathVar();
+
+    std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
+    if (!inProcess) {
+        jvm->applyEnvironment();
+        jvm.reset();
+        runInChildProcess(launcher, appDir, executablePath);
+    }
+
+    launchInProcess(*jvm);
 }
 
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
-    return app::launch(std::nothrow, launchApp, nullptr);
+    return app::wlaunch(std::nothrow, launchApp);
 }

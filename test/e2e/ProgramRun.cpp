@@ -1,0 +1,265 @@
+#include "ProgramRun.h"
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "AppImage.h"
+
+namespace e2e {
+
+namespace {
+
+struct HandleCloser {
+    HANDLE handle;
+    ~HandleCloser() {
+        if (handle && handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+};
+
+struct CaseInsensitiveLess {
+    bool operator()(const std::wstring& a, const std::wstring& b) const {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+                return std::towupper(x) < std::towupper(y);
+            });
+    }
+};
+
+// This process's environment with the changes applied, as a sorted block.
+std::vector<wchar_t> environmentBlock(const RunOptions& options) {
+    std::map<std::wstring, std::wstring, CaseInsensitiveLess> vars;
+    std::vector<std::wstring> hidden;  // "=C:=C:\..." entries stay first
+    const LPWCH strings = GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+        const std::wstring text(entry);
+        const std::size_t eq = text.find(L'=', 1);
+        if (text[0] == L'=' || eq == std::wstring::npos) {
+            hidden.push_back(text);
+            continue;
+        }
+        vars[text.substr(0, eq)] = text.substr(eq + 1);
+    }
+    FreeEnvironmentStringsW(strings);
+
+    for (const auto& [name, value] : options.env) {
+        vars.erase(name);
+        if (value) {
+            vars[name] = *value;
+        }
+    }
+
+    std::vector<wchar_t> block;
+    auto add = [&block](const std::wstring& entry) {
+        block.insert(block.end(), entry.begin(), entry.end());
+        block.push_back(L'\0');
+    };
+    for (const std::wstring& entry : hidden) {
+        add(entry);
+    }
+    for (const auto& [name, value] : vars) {
+        add(name + L"=" + value);
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+HANDLE inheritableFile(const std::filesystem::path& path) {
+    SECURITY_ATTRIBUTES security = {sizeof(security), nullptr, TRUE};
+    return CreateFileW(path.c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The process and everything it started, as far as the system still knows.
+std::set<DWORD> processTree(DWORD root) {
+    std::set<DWORD> tree{root};
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return tree;
+    }
+    std::vector<std::pair<DWORD, DWORD>> links;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        links.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+    }
+    CloseHandle(snapshot);
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const auto& [pid, parent] : links) {
+            if (tree.count(parent) && tree.insert(pid).second) {
+                grown = true;
+            }
+        }
+    }
+    return tree;
+}
+
+// Finds the message boxes (dialog class "#32770") of a process tree, notes
+// caption and text, and presses OK.
+class BoxWatcher {
+public:
+    explicit BoxWatcher(DWORD root) : root(root) {}
+
+    void poll() {
+        tree = processTree(root);
+        EnumWindows(&BoxWatcher::visit, reinterpret_cast<LPARAM>(this));
+    }
+
+    std::vector<MessageBoxSeen> boxes;
+
+private:
+    static BOOL CALLBACK visit(HWND window, LPARAM self) {
+        reinterpret_cast<BoxWatcher*>(self)->consider(window);
+        return TRUE;
+    }
+
+    void consider(HWND window) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        wchar_t className[64] = {};
+        GetClassNameW(window, className, 64);
+        if (!tree.count(pid) || std::wstring(className) != L"#32770" ||
+            !IsWindowVisible(window) || pressed.count(window)) {
+            return;
+        }
+        MessageBoxSeen box;
+        box.pid = pid;
+        box.caption = windowText(window);
+        // The message text is the dialog's static control 0xFFFF.
+        box.text = windowText(GetDlgItem(window, 0xFFFF));
+        boxes.push_back(box);
+        pressed.insert(window);
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+    }
+
+    static std::wstring windowText(HWND window) {
+        if (!window) {
+            return std::wstring();
+        }
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
+        return text;
+    }
+
+    DWORD root;
+    std::set<DWORD> tree;
+    std::set<HWND> pressed;
+};
+
+} // namespace
+
+std::vector<std::string> RunResult::errLines() const {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        std::size_t end = err.find('\n', start);
+        if (end == std::string::npos) {
+            end = err.size();
+        }
+        std::string line = err.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::wstring quoteForCommandLine(const std::wstring& arg) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        quoted += c;
+        backslashes = 0;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+std::optional<std::wstring> currentVar(const std::wstring& name) {
+    return testenv::getVar(name);
+}
+
+RunResult runProgram(const std::filesystem::path& exe, const RunOptions& options) {
+    const testenv::TempDir streams;
+    const HandleCloser out{inheritableFile(streams / L"out.txt")};
+    const HandleCloser err{inheritableFile(streams / L"err.txt")};
+    if (out.handle == INVALID_HANDLE_VALUE || err.handle == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot create the output files");
+    }
+
+    std::wstring commandLine = quoteForCommandLine(exe.wstring());
+    for (const std::wstring& arg : options.args) {
+        commandLine += L" " + quoteForCommandLine(arg);
+    }
+    std::vector<wchar_t> environment = environmentBlock(options);
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = out.handle;
+    startup.hStdError = err.handle;
+    PROCESS_INFORMATION info = {};
+    const std::wstring workDir = options.workDir.wstring();
+    if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
+                        environment.data(), workDir.empty() ? nullptr : workDir.c_str(),
+                        &startup, &info)) {
+        throw std::runtime_error("CreateProcessW failed: " +
+                                 std::to_string(GetLastError()));
+    }
+    const HandleCloser process{info.hProcess};
+    const HandleCloser thread{info.hThread};
+    if (options.whileSuspended) {
+        options.whileSuspended(info);
+    }
+    ResumeThread(info.hThread);
+
+    RunResult result;
+    result.pid = info.dwProcessId;
+    BoxWatcher watcher(info.dwProcessId);
+    const ULONGLONG deadline = GetTickCount64() + options.timeoutMs;
+    for (;;) {
+        if (options.watchBoxes) {
+            watcher.poll();
+        }
+        if (WaitForSingleObject(info.hProcess, 20) != WAIT_TIMEOUT) {
+            break;
+        }
+        if (GetTickCount64() > deadline) {
+            ADD_FAILURE() << "the program did not end within " << options.timeoutMs
+                          << " ms; ending it";
+            TerminateProcess(info.hProcess, 0xDEAD);
+            WaitForSingleObject(info.hProcess, INFINITE);
+            break;
+        }
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(info.hProcess, &exitCode);
+    result.exitCode = exitCode;
+    result.boxes = watcher.boxes;
+    result.out = readFile(streams / L"out.txt");
+    result.err = readFile(streams / L"err.txt");
+    return result;
+}
+
+} // namespace e2e

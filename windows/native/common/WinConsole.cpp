@@ -1,0 +1,34 @@
+#include "WinConsole.h"
+
+#include <windows.h>
+
+#include <ios>
+#include <stdexcept>
+
+#include "Errors.h"
+
+Console::Console() {
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && !AllocConsole()) {
+        return;
+    }
+    stdoutChannel = std::make_unique<Channel>(stdout);
+    stderrChannel = std::make_unique<Channel>(stderr);
+}
+
+Console::Channel::Channel(std::FILE* target) {
+    std::FILE* stream = nullptr;
+    freopen_s(&stream, "CONOUT$", "w", target);
+    reopened.reset(stream);
+    std::ios_base::sync_with_stdio(true);
+}
+
+Console::Channel::~Channel() {
+    try {
+        reopened.reset();
+        std::ios_base::sync_with_stdio(true);
+    } catch (const std::runtime_error& e) {
+        reportException(OV_CODE_LOCATION, e);
+    } catch (...) {
+        reportUnknownException(OV_CODE_LOCATION);
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+// The debug console: attaches the process to the console of the process
+// that started it, or creates one, and points standard output and standard
+// error at it for as long as the object lives.
+class Console {
+public:
+    // Keeps no channels when neither attaching nor creating a console works.
+    Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    bool connected() const { return stdoutChannel != nullptr; }
+
+    // One standard stream reopened on the console ("CONOUT$").
+    class Channel {
+    public:
+        // A failed reopening is not reported; the stream stays as it was.
+        explicit Channel(std::FILE* target);
+        // Closes the reopened stream, that is the standard stream itself.
+        ~Channel();
+        Channel(const Channel&) = delete;
+        Channel& operator=(const Channel&) = delete;
+
+    private:
+        struct FileCloser {
+            void operator()(std::FILE* stream) const { std::fclose(stream); }
+        };
+
+        // The target stream itself once reopened; null when that failed.
+        std::unique_ptr<std::FILE, FileCloser> reopened;
+    };
+
+private:
+    // Declared in this order so that standard error is released first.
+    std::unique_ptr<Channel> stdoutChannel;
+    std::unique_ptr<Channel> stderrChannel;
+};
