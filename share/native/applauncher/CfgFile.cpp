@@ -103,13 +103,7 @@ std::optional<CfgFile::PropertyKey> CfgFile::findPropertyKey(const NativeString&
 }
 
 CfgFile CfgFile::load(const NativeString& path) {
-    std::ifstream input = openForReading(path);
-    if (!input) {
-        const std::string error = errnoText();
-        throw makeError(tstrings::Builder() << "Error opening \"" << path
-                                            << "\" file: " << error,
-                        OV_CODE_LOCATION);
-    }
+    std::ifstream input = openForReadingOrThrow(path);
     return parse(input, path);
 }
 

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <string>
 
-#include "Errors.h"
 #include "Logging.h"
 #include "Paths.h"
 #include "TextLineReader.h"
@@ -15,13 +14,7 @@ PackageFile PackageFile::loadFromAppDir(const NativeString& appDir) {
     }
     LOG_TRACE(L"Read \"" << path << L"\" package file");
 
-    std::ifstream input = openForReading(path);
-    if (!input) {
-        const std::string error = errnoText();
-        throw makeError(tstrings::Builder() << "Error opening \"" << path
-                                            << "\" file: " << error,
-                        OV_CODE_LOCATION);
-    }
+    std::ifstream input = openForReadingOrThrow(path);
     TextLineReader reader(input);
     std::string firstLine;
     if (!reader.readLine(firstLine)) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Errors.h"
+
 namespace {
 
 constexpr char endOfText = '\x1a';
@@ -38,6 +40,17 @@ std::ifstream openForReading(const NativeString& path) {
     }
 #endif
     return stream;
+}
+
+std::ifstream openForReadingOrThrow(const NativeString& path) {
+    std::ifstream input = openForReading(path);
+    if (!input) {
+        const std::string error = errnoText();
+        throw makeError(tstrings::Builder() << "Error opening \"" << path
+                                            << "\" file: " << error,
+                        OV_CODE_LOCATION);
+    }
+    return input;
 }
 
 TextLineReader::TextLineReader(std::istream& input, std::size_t chunkSize)

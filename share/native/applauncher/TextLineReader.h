@@ -12,6 +12,10 @@
 // or write access. The stream is not open on failure, and errno says why.
 std::ifstream openForReading(const NativeString& path);
 
+// openForReading, or the OvError "Error opening "<path>" file: <error>" with
+// the runtime library's text for errno.
+std::ifstream openForReadingOrThrow(const NativeString& path);
+
 // Splits a binary stream into lines the way the C runtime's text mode reads
 // a file on Windows, so that every build sees the same lines: a line ends at
 // LF, a CR right before the LF is dropped, any other CR stays, and a byte 0x1A

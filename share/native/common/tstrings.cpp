@@ -18,13 +18,14 @@ int checkedLength(std::size_t size, const char* replyError) {
     return static_cast<int>(size);
 }
 
-std::string toMultiByte(const NativeString& text, CodePage codePage) {
-    static const char* const replyError =
-        "Unexpected reply from WideCharToMultiByte()";
-    std::string result;
+// Both directions ask the converter for the size, convert once into a
+// result of exactly that size and insist that the converter agrees.
+template <typename Result, typename Input, typename Converter>
+Result convert(const Input& text, CodePage codePage, Converter converter,
+               const char* replyError) {
+    Result result;
     const int inLength = checkedLength(text.size(), replyError);
-    const int needed = platform_text::wideToMultiByte(codePage, text.data(),
-                                                      inLength, nullptr, 0);
+    const int needed = converter(codePage, text.data(), inLength, nullptr, 0);
     if (needed < 0) {
         throw makeError(replyError, OV_CODE_LOCATION);
     }
@@ -32,34 +33,21 @@ std::string toMultiByte(const NativeString& text, CodePage codePage) {
         return result;
     }
     result.resize(static_cast<std::size_t>(needed));
-    const int written = platform_text::wideToMultiByte(
-        codePage, text.data(), inLength, &result[0], needed);
+    const int written = converter(codePage, text.data(), inLength, &result[0], needed);
     if (written != needed) {
         throw makeError(replyError, OV_CODE_LOCATION);
     }
     return result;
 }
 
+std::string toMultiByte(const NativeString& text, CodePage codePage) {
+    return convert<std::string>(text, codePage, platform_text::wideToMultiByte,
+                                "Unexpected reply from WideCharToMultiByte()");
+}
+
 NativeString fromMultiByte(const std::string& text, CodePage codePage) {
-    static const char* const replyError =
-        "Unexpected reply from MultiByteToWideChar()";
-    NativeString result;
-    const int inLength = checkedLength(text.size(), replyError);
-    const int needed = platform_text::multiByteToWide(codePage, text.data(),
-                                                      inLength, nullptr, 0);
-    if (needed < 0) {
-        throw makeError(replyError, OV_CODE_LOCATION);
-    }
-    if (needed == 0) {
-        return result;
-    }
-    result.resize(static_cast<std::size_t>(needed));
-    const int written = platform_text::multiByteToWide(
-        codePage, text.data(), inLength, &result[0], needed);
-    if (written != needed) {
-        throw makeError(replyError, OV_CODE_LOCATION);
-    }
-    return result;
+    return convert<NativeString>(text, codePage, platform_text::multiByteToWide,
+                                 "Unexpected reply from MultiByteToWideChar()");
 }
 
 // Past this size the buffer doubles instead of growing by 256 units, so that
