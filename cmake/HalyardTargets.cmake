@@ -10,16 +10,12 @@ if(WIN32)
     UNICODE _UNICODE NOMINMAX)
   target_link_libraries(halyard_options INTERFACE halyard_unwind)
 
-  # Windows programs run under Wine (x86_64) or under Wine inside an
-  # emulated arm64 root; tests find the runner through CMake's emulator.
-  if(NOT DEFINED HALYARD_EMULATOR)
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(AMD64|x86_64)$" OR HALYARD_ZIG_TARGET MATCHES "^x86_64")
-      set(HALYARD_EMULATOR "${CMAKE_SOURCE_DIR}/tools/wine-run;--prefix;${CMAKE_BINARY_DIR}/wineprefix")
-    elseif(EXISTS "${CMAKE_SOURCE_DIR}/tools/arm64-wine")
-      set(HALYARD_EMULATOR "${CMAKE_SOURCE_DIR}/tools/arm64-wine")
-    else()
-      set(HALYARD_EMULATOR "")
-    endif()
+  # Windows test programs run under Wine in a prefix of this build tree.
+  # The ARM64 build runs its tests only when HALYARD_EMULATOR names a runner
+  # (tools/test-arm64 passes tools/arm64-wine); otherwise it checks only the
+  # shape of the executable.
+  if(NOT DEFINED HALYARD_EMULATOR AND HALYARD_ZIG_TARGET MATCHES "^x86_64")
+    set(HALYARD_EMULATOR "${CMAKE_SOURCE_DIR}/tools/wine-run;--prefix;${CMAKE_BINARY_DIR}/wineprefix")
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR "${HALYARD_EMULATOR}")
 else()
