@@ -221,7 +221,8 @@ RunResult runProgram(const std::filesystem::path& exe, const RunOptions& options
     PROCESS_INFORMATION info = {};
     const std::wstring workDir = options.workDir.wstring();
     if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
+                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
+                            (options.detached ? DETACHED_PROCESS : 0),
                         environment.data(), workDir.empty() ? nullptr : workDir.c_str(),
                         &startup, &info)) {
         throw std::runtime_error("CreateProcessW failed: " +

@@ -42,6 +42,9 @@ struct RunOptions {
     // Press OK on every message box of the program and its children and
     // record it in RunResult::boxes (needs a display: the GUI suite).
     bool watchBoxes = false;
+    // Start the program without this process's console (DETACHED_PROCESS),
+    // as a GUI program started from a command prompt runs on Windows.
+    bool detached = false;
     // The program's current directory; empty: this process's.
     std::filesystem::path workDir;
     // Runs while the program is created but not yet resumed.

@@ -13,8 +13,6 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    bool connected() const { return stdoutChannel != nullptr; }
-
     // One standard stream reopened on the console ("CONOUT$").
     class Channel {
     public:
