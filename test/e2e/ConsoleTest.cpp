@@ -8,36 +8,12 @@
 namespace e2e {
 namespace {
 
-// The rows of this process's console from row `first` to the cursor, rows
-// that fill the whole width joined with the next one.
-std::string consoleText(HANDLE console, SHORT first) {
-    CONSOLE_SCREEN_BUFFER_INFO info = {};
-    GetConsoleScreenBufferInfo(console, &info);
-    std::wstring text;
-    for (SHORT row = first; row <= info.dwCursorPosition.Y; ++row) {
-        std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
-        DWORD read = 0;
-        ReadConsoleOutputCharacterW(console, &line[0], info.dwSize.X, COORD{0, row}, &read);
-        line.resize(read);
-        const bool full = !line.empty() && line.back() != L' ';
-        while (!line.empty() && line.back() == L' ') {
-            line.pop_back();
-        }
-        text += line;
-        if (!full) {
-            text += L'\n';
-        }
-    }
-    return utf8(text);
-}
-
 TEST(DebugConsole, TraceGoesToTheStartingProgramsConsole) {
     const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                        OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(console, INVALID_HANDLE_VALUE) << "no console: run the test in a terminal";
-    CONSOLE_SCREEN_BUFFER_INFO before = {};
-    ASSERT_TRUE(GetConsoleScreenBufferInfo(console, &before));
+    CloseHandle(console);
 
     AppImage image;
     image.removeRuntime();
@@ -46,8 +22,7 @@ TEST(DebugConsole, TraceGoesToTheStartingProgramsConsole) {
     options.env.emplace_back(L"ORVANE_DEBUG", std::wstring(L"true"));
 
     const RunResult result = runLauncher(image, options);
-    const std::string text = consoleText(console, before.dwCursorPosition.Y);
-    CloseHandle(console);
+    const std::string& text = result.console;
 
     EXPECT_EQ(result.exitCode, 1u);
     EXPECT_EQ(result.err, "") << "the trace did not move to the console";

@@ -89,7 +89,7 @@ TEST(Lookup, TraceShowsTheOrder) {
                R"(\] file exit)";
     };
     EXPECT_TRUE(linesInOrder(
-        result.errLines(),
+        result.traceLines(),
         {
             R"(\[TRACE\] PackageFile\.cpp:\d+: Package name is \[com\.example\.app\])",
             R"(\[ERROR\] WinLauncher\.cpp:\d+: Exception with message '.*LOCALAPPDATA.*' caught)",

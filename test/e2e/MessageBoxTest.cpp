@@ -49,9 +49,9 @@ TEST_P(ErrorBox, CaptionIsTheFileNameTextThePlainMessage) {
     EXPECT_EQ(result.boxes[0].pid, result.pid);
     EXPECT_EQ(result.boxes[0].caption, row.exeName);
     EXPECT_EQ(result.boxes[0].text, missingRuntimeMessage(image));
-    const std::vector<std::string> lines = result.errLines();
+    const std::vector<std::string> lines = result.traceLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), utf8(missingRuntimeMessage(image))), lines.end())
-        << result.err;
+        << result.err << result.console;
 }
 
 INSTANTIATE_TEST_SUITE_P(Failure, ErrorBox, ::testing::ValuesIn(boxCases),
@@ -120,7 +120,7 @@ TEST(ErrorBoxes, NoneWhenTheChildCannotStart) {
         }
         const std::string exe = regexEscape(utf8(image.exe().wstring()));
         EXPECT_TRUE(linesInOrder(
-            result.errLines(),
+            result.traceLines(),
             {
                 R"(\[ERROR\] RunExecutorWithMsgLoop\.cpp:\d+: Exception with message 'Executor\.cpp\(\d+\) at )"
                 R"(Executor::startProcess\(\): CreateProcess\[suspended\]\[visible\]\[inherit\]\()" +

@@ -158,17 +158,67 @@ private:
     std::set<HWND> pressed;
 };
 
-} // namespace
+// This process's console, when it has a readable one (under Wine: when
+// started from a terminal).
+HANDLE ownConsole() {
+    static const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, 0, nullptr);
+    return console;
+}
 
-std::vector<std::string> RunResult::errLines() const {
+// Blanks the console and puts its cursor at the top, so that what a run
+// writes starts on row 0.
+void clearConsole(HANDLE console) {
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (!GetConsoleScreenBufferInfo(console, &info)) {
+        return;
+    }
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(console, L' ',
+                                static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y),
+                                COORD{0, 0}, &written);
+    SetConsoleCursorPosition(console, COORD{0, 0});
+}
+
+// The console's rows up to the cursor; a row that fills the whole width
+// goes on in the next one.
+std::string consoleText(HANDLE console) {
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (!GetConsoleScreenBufferInfo(console, &info)) {
+        return std::string();
+    }
+    std::wstring text;
+    for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+        std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(console, &line[0], static_cast<DWORD>(info.dwSize.X),
+                                    COORD{0, row}, &read);
+        line.resize(read);
+        const bool full = !line.empty() && line.back() != L' ';
+        while (!line.empty() && line.back() == L' ') {
+            line.pop_back();
+        }
+        text += line;
+        if (!full && row < info.dwCursorPosition.Y) {
+            text += L'\n';
+        }
+    }
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L' ')) {
+        text.pop_back();
+    }
+    return text.empty() ? std::string() : utf8(text) + "\n";
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    while (start < err.size()) {
-        std::size_t end = err.find('\n', start);
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
-            end = err.size();
+            end = text.size();
         }
-        std::string line = err.substr(start, end - start);
+        std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
@@ -177,6 +227,18 @@ std::vector<std::string> RunResult::errLines() const {
     }
     return lines;
 }
+
+} // namespace
+
+std::vector<std::string> RunResult::traceLines() const {
+    std::vector<std::string> lines = splitLines(err);
+    for (const std::string& line : splitLines(console)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> RunResult::errLines() const { return splitLines(err); }
 
 std::wstring quoteForCommandLine(const std::wstring& arg) {
     std::wstring quoted = L"\"";
@@ -211,6 +273,10 @@ RunResult runProgram(const std::filesystem::path& exe, const RunOptions& options
         commandLine += L" " + quoteForCommandLine(arg);
     }
     std::vector<wchar_t> environment = environmentBlock(options);
+    const HANDLE console = ownConsole();
+    if (console != INVALID_HANDLE_VALUE) {
+        clearConsole(console);
+    }
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -260,6 +326,9 @@ RunResult runProgram(const std::filesystem::path& exe, const RunOptions& options
     result.boxes = watcher.boxes;
     result.out = readFile(streams / L"out.txt");
     result.err = readFile(streams / L"err.txt");
+    if (console != INVALID_HANDLE_VALUE) {
+        result.console = consoleText(console);
+    }
     return result;
 }
 

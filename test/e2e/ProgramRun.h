@@ -25,11 +25,18 @@ struct RunResult {
     std::uint32_t exitCode = 0;
     std::string out;
     std::string err;
+    // What reached this process's console during the run (UTF-8; empty
+    // without a readable console). A launcher that attaches to its
+    // parent's console for the debug trace writes there.
+    std::string console;
     std::vector<MessageBoxSeen> boxes;
 
     // The standard error text split at line feeds (a final one ends the
     // last line rather than starting an empty one).
     std::vector<std::string> errLines() const;
+    // The debug trace wherever it went: the lines of standard error, then
+    // those that reached the console.
+    std::vector<std::string> traceLines() const;
 };
 
 struct RunOptions {

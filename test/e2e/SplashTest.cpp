@@ -30,8 +30,10 @@ TEST(Splash, WithoutSplashOnlyTheLauncherLibrary) {
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->jvmLoaded);
     EXPECT_FALSE(record->splashLoaded);
-    EXPECT_EQ(result.err.find("jvm.dll"), std::string::npos);
-    EXPECT_EQ(result.err.find("splashscreen.dll"), std::string::npos);
+    const std::string trace = result.err + result.console;
+    EXPECT_NE(trace.find("jli.dll"), std::string::npos) << "no trace";
+    EXPECT_EQ(trace.find("jvm.dll"), std::string::npos);
+    EXPECT_EQ(trace.find("splashscreen.dll"), std::string::npos);
 }
 
 TEST(Splash, VmLibraryFirstAndReleasedBeforeTheJvm) {
@@ -49,7 +51,7 @@ TEST(Splash, VmLibraryFirstAndReleasedBeforeTheJvm) {
     EXPECT_FALSE(record->jvmLoaded) << "the launcher kept its jvm.dll reference";
     EXPECT_TRUE(record->splashLoaded);
     EXPECT_EQ(argsFrom(*record, 1).front(), "-splash:" + utf8((image.appDir() / L"splash.png").wstring()));
-    EXPECT_TRUE(linesInOrder(result.errLines(),
+    EXPECT_TRUE(linesInOrder(result.traceLines(),
                              {
                                  loadRecord(bin / L"jli.dll"),
                                  R"(\[TRACE\] WinLauncher\.cpp:\d+: AddDllDirectory\()" +
@@ -73,7 +75,7 @@ TEST(Splash, SecondLoadingWayRestoresPath) {
     const RunResult result = runLauncher(image, options);
 
     EXPECT_EQ(result.exitCode, 0u) << result.err;
-    EXPECT_TRUE(linesInOrder(result.errLines(),
+    EXPECT_TRUE(linesInOrder(result.traceLines(),
                              {
                                  R"(\[TRACE\] WinLauncher\.cpp:\d+: SetDllDirectory to: rt\\bin)",
                                  R"(\[TRACE\] WinLauncher\.cpp:\d+: Entering .*loadDllWithAlteredPATH)",

@@ -60,7 +60,7 @@ TEST(Trace, InProcessLaunch) {
     const RunResult result = runLauncher(image, withDebug(inProcessOptions(image)));
 
     EXPECT_EQ(result.exitCode, 0u);
-    const std::vector<std::string> lines = result.errLines();
+    const std::vector<std::string> lines = result.traceLines();
     EXPECT_TRUE(linesInOrder(lines, inProcessRecords(image)));
     EXPECT_FALSE(anyLineHas(lines, "CreateProcess"));
 }
@@ -96,7 +96,7 @@ TEST(Trace, ChildProcessLaunch) {
                        R"( terminated\. Exit code=0)");
     expected.push_back(
         R"(\[TRACE\] RunExecutorWithMsgLoop\.cpp:\d+: Executor worker thread terminated\. Exit code=0)");
-    const std::vector<std::string> lines = result.errLines();
+    const std::vector<std::string> lines = result.traceLines();
     EXPECT_TRUE(linesInOrder(lines, expected));
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(std::regex_match(lines.back(), std::regex(expected.back()))) << lines.back();
@@ -111,7 +111,7 @@ TEST(Trace, FailureRecordThenPlainLine) {
     const std::string message =
         R"(Failed to find JVM in ")" + re(image.runtimeDir()) + R"(" directory\.)";
     EXPECT_TRUE(linesInOrder(
-        result.errLines(),
+        result.traceLines(),
         {
             R"(\[TRACE\] app\.cpp:\d+: Entering app::launch)",
             R"(\[ERROR\] app\.cpp:\d+: Exception with message 'AppLauncher\.cpp\(\d+\) at )"
@@ -145,6 +145,7 @@ TEST_P(Silent, NothingButTheFailureLine) {
     EXPECT_EQ(success.exitCode, 0u);
     EXPECT_EQ(success.err, "");
     EXPECT_EQ(success.out, "");
+    EXPECT_EQ(success.console, "");
 
     image.removeRuntime();
     const RunResult failure = runLauncher(image, options);
