@@ -161,9 +161,17 @@ private:
 // This process's console, when it has a readable one (under Wine: when
 // started from a terminal).
 HANDLE ownConsole() {
-    static const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                              OPEN_EXISTING, 0, nullptr);
+    static const HANDLE console = [] {
+        const HANDLE handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+        // Wide rows: a record then fills one row instead of wrapping.
+        CONSOLE_SCREEN_BUFFER_INFO info = {};
+        if (handle != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(handle, &info)) {
+            SetConsoleScreenBufferSize(handle, COORD{2000, info.dwSize.Y});
+        }
+        return handle;
+    }();
     return console;
 }
 

@@ -155,8 +155,8 @@ void launchInProcess(const Jvm& jvm) {
     const std::unique_ptr<Dll> jli = loadDllWithFallback(libraryPath);
     std::unique_ptr<Dll> splash;
     if (jvm.hasSplashArg()) {
-        // The splash-screen library needs the VM library; loading it here
-        // first lets the splash screen come up before the JVM does.
+        // The VM library goes first so the splash-screen library finds it
+        // loaded; this reference is dropped again before the JVM starts.
         const std::unique_ptr<Dll> vm = loadDllWithFallback(
             (FileUtils::PathBuilder(binDir) << L"server" << L"jvm.dll").str());
         splash = loadDllWithFallback(
