@@ -15,12 +15,19 @@ fs::path buildBinDir() {
     return fs::path(std::wstring(buffer.data(), size)).parent_path();
 }
 
+fs::path launcherUnderTest() {
+    // The build points this at the deliverable in dist/; without it the
+    // launcher built beside the tests is used.
+    const wchar_t* launcher = _wgetenv(L"HALYARD_E2E_LAUNCHER");
+    return launcher && *launcher ? fs::path(launcher) : buildBinDir() / L"halyard.exe";
+}
+
 AppImage::AppImage(const std::wstring& exeName, const std::wstring& rootName)
     : rootDir(temp.path() / rootName), exeName(exeName) {
     fs::create_directories(appDir());
     fs::create_directories(localAppData());
     fs::create_directories(roamingAppData());
-    fs::copy_file(buildBinDir() / L"halyard.exe", exe());
+    fs::copy_file(launcherUnderTest(), exe());
     setCfg(std::string(defaultCfg));
     installRuntime();
 }

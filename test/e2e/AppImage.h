@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 // The directory of this test program: the build's bin directory, where the
 // launcher, the stand-in runtime and the probe library are.
 fs::path buildBinDir();
+// The halyard.exe that the images are made with.
+fs::path launcherUnderTest();
 
 // A real application image in a fresh temporary directory:
 //   <root>\<exe name>   the built launcher under the image's own name
