@@ -10,7 +10,8 @@
 
 #include "CfgFile.h"
 #include "Errors.h"
-#include "Logging.h"
+#include "PlainError.h"
+#include "RecordCapture.h"
 #include "ScratchDir.h"
 #include "TextLineReader.h"
 
@@ -48,23 +49,6 @@ NativeString dump(const CfgFile& cfg) {
 CfgFile parseBytes(const std::string& bytes) {
     std::istringstream input(bytes);
     return CfgFile::parse(input, L"test.cfg");
-}
-
-// The plain message of the OvError that action throws.
-template <class Action>
-std::string plainErrorOf(Action action) {
-    try {
-        action();
-    } catch (const std::runtime_error& e) {
-        const auto* error = dynamic_cast<const OvErrorBase*>(&e);
-        return error ? error->plainMessage() : "not an OvError: "s + e.what();
-    }
-    return "no error";
-}
-
-std::string errnoTextFor(int code) {
-    errno = code;
-    return errnoText();
 }
 
 struct ParseCase {
@@ -396,21 +380,8 @@ TEST(CfgFileLargeInput, FiveMegabyteLineOfMacros) {
     EXPECT_EQ(value.find(L'$'), NativeString::npos);
 }
 
-// Keeps the records written while a test runs.
-class RecordingAppender : public LogAppender {
-public:
-    void append(const LogEvent& event) override { messages.push_back(event.message); }
-    std::vector<NativeString> messages;
-};
-
 class CfgFileMacroTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = &Logger::defaultLogger().getAppender();
-        Logger::defaultLogger().setAppender(recorder);
-    }
-    void TearDown() override { Logger::defaultLogger().setAppender(*previous); }
-
     static NativeString substituted(const NativeString& value,
                                     const CfgFile::MacroTable& macros) {
         CfgFile cfg;
@@ -421,8 +392,8 @@ protected:
 
     const CfgFile::MacroTable launcherMacros{
         {L"$APPDIR", L"C:\\img\\app"}, {L"$BINDIR", L"C:\\img"}, {L"$ROOTDIR", L"R:"}};
-    RecordingAppender recorder;
-    LogAppender* previous = nullptr;
+    // Keeps the records written while a test runs.
+    RecordCapture recorder;
 };
 
 TEST_F(CfgFileMacroTest, ReplacesEveryOccurrenceInEveryValue) {
@@ -443,7 +414,7 @@ TEST_F(CfgFileMacroTest, ReplacesEveryOccurrenceInEveryValue) {
     EXPECT_EQ(CfgFile::lastValue(*cfg.sectionData(Section::Application)
                                       .find(Property::app_classpath)),
               L"$APPDIR\\b.jar");
-    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_TRUE(recorder.records.empty());
 }
 
 TEST_F(CfgFileMacroTest, RepeatsPassesForNamesFormedByReplacement) {
@@ -472,7 +443,7 @@ TEST_F(CfgFileMacroTest, ReplacementHoldingMacroNameIsInsertedAsItStands) {
     EXPECT_EQ(substituted(L"$BINDIRROOTDIR", {{L"$BINDIR", L"x$BINDIR$"},
                                               {L"$ROOTDIR", L"R"}}),
               L"x$BINDIR$ROOTDIR");
-    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_TRUE(recorder.records.empty());
 }
 
 TEST_F(CfgFileMacroTest, RunawayChainStopsAtPassBound) {
@@ -480,7 +451,7 @@ TEST_F(CfgFileMacroTest, RunawayChainStopsAtPassBound) {
     // every pass; a short chain still gets every pass it needs.
     const CfgFile::MacroTable macros{{L"$APPDIR", L"C:\\x$"}};
     EXPECT_EQ(substituted(L"$APPDIRAPPDIRAPPDIR", macros), L"C:\\xC:\\xC:\\x$");
-    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_TRUE(recorder.records.empty());
 
     NativeString runaway = L"$APPDIR";
     for (int i = 0; i < 100000; ++i) {
@@ -489,8 +460,8 @@ TEST_F(CfgFileMacroTest, RunawayChainStopsAtPassBound) {
     const NativeString result = substituted(runaway, macros);
     EXPECT_LT(result.size(), runaway.size());
     EXPECT_NE(result.find(L"$APPDIR"), NativeString::npos);
-    ASSERT_EQ(recorder.messages.size(), 1u);
-    EXPECT_EQ(recorder.messages[0].rfind(L"Macro substitution stopped after ", 0), 0u);
+    ASSERT_EQ(recorder.records.size(), 1u);
+    EXPECT_EQ(recorder.records[0].message.rfind(L"Macro substitution stopped after ", 0), 0u);
 }
 
 TEST_F(CfgFileMacroTest, EmptyTableAndEmptyNameChangeNothing) {

@@ -13,25 +13,13 @@
 
 #include "JliCalls.h"
 #include "JvmLauncher.h"
+#include "JvmSetup.h"
 #include "StderrCapture.h"
 #include "TestEnvironment.h"
 
 namespace {
 
 using testenv::ScopedVar;
-
-Jvm makeJvm(const NativeString& libraryPath, const NativeStringArray& args,
-            const std::vector<std::pair<NativeString, NativeString>>& env = {}) {
-    Jvm jvm;
-    jvm.setLibraryPath(libraryPath);
-    for (const NativeString& arg : args) {
-        jvm.appendArg(arg);
-    }
-    for (const auto& [name, value] : env) {
-        jvm.addEnvironmentVariable(name, value);
-    }
-    return jvm;
-}
 
 // Standard error as written; the Windows C runtime writes "\n" as "\r\n".
 std::string normalized(std::string text) {

@@ -12,24 +12,10 @@
 
 #include "Errors.h"
 #include "JvmLauncher.h"
+#include "JvmSetup.h"
 #include "LogRecorder.h"
 
 namespace {
-
-using Env = std::vector<std::pair<NativeString, NativeString>>;
-
-Jvm makeJvm(const NativeString& libraryPath, const NativeStringArray& args,
-            const Env& env = {}) {
-    Jvm jvm;
-    jvm.setLibraryPath(libraryPath);
-    for (const NativeString& arg : args) {
-        jvm.appendArg(arg);
-    }
-    for (const auto& [name, value] : env) {
-        jvm.addEnvironmentVariable(name, value);
-    }
-    return jvm;
-}
 
 // Owns a handle from createJliLaunchData and closes it through the table.
 class Handle {

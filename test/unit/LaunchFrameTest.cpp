@@ -12,6 +12,7 @@
 
 #include "Errors.h"
 #include "Logging.h"
+#include "RecordCapture.h"
 #include "StderrCapture.h"
 #include "SysInfo.h"
 #include "app.h"
@@ -89,14 +90,10 @@ void throwLogicError() {
 // Logs one record through its own appender to see the module name.
 void readModuleName() {
     observed.ran = true;
-    Logger& logger = Logger::defaultLogger();
-    LogAppender& previous = logger.getAppender();
-    LastErrorProbe probe;
-    logger.setAppender(probe);
+    const RecordCapture probe;
     LOG_TRACE(L"m");
-    logger.setAppender(previous);
-    if (!probe.events.empty()) {
-        observed.moduleName = probe.events[0].moduleName;
+    if (!probe.moduleNames.empty()) {
+        observed.moduleName = probe.moduleNames[0];
     }
 }
 

@@ -10,34 +10,17 @@
 #include "Errors.h"
 #include "Logging.h"
 #include "Paths.h"
+#include "RecordCapture.h"
 #include "StderrCapture.h"
 #include "SysInfo.h"
 #include "app.h"
 
 namespace {
 
-// Keeps each record and the module name text it carried when it arrived.
-class RecordingAppender : public LogAppender {
-public:
-    void append(const LogEvent& event) override {
-        events.push_back(event);
-        moduleNames.push_back(event.moduleName ? event.moduleName : L"<null>");
-    }
-    std::vector<LogEvent> events;
-    std::vector<NativeString> moduleNames;
-};
-
-// Installs a RecordingAppender on the default logger for one test.
+// Records what reaches the default logger during one test.
 class DefaultLoggerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = &Logger::defaultLogger().getAppender();
-        Logger::defaultLogger().setAppender(recorder);
-    }
-    void TearDown() override { Logger::defaultLogger().setAppender(*previous); }
-
-    RecordingAppender recorder;
-    LogAppender* previous = nullptr;
+    RecordCapture recorder;
 };
 
 LogEvent sampleEvent(const wchar_t* moduleName) {
@@ -70,8 +53,8 @@ TEST(LoggerTest, LogFillsEveryFieldOfTheRecord) {
     logger.log(LogLevel::WARNING, L"C:\\src\\dir/Main.cpp", 42, L"ns::Cls::f",
                L"hello");
 
-    ASSERT_EQ(recorder.events.size(), 1u);
-    const LogEvent& e = recorder.events[0];
+    ASSERT_EQ(recorder.records.size(), 1u);
+    const LogEvent& e = recorder.records[0];
     EXPECT_EQ(e.levelName, L"WARNING");
     EXPECT_EQ(e.fileName, L"Main.cpp");
     EXPECT_EQ(e.lineNumber, 42);
@@ -98,8 +81,8 @@ TEST(LoggerTest, LevelTextsIncludeUnknownForOtherValues) {
         RecordingAppender recorder;
         const Logger logger(recorder);
         logger.log(static_cast<LogLevel>(c.value), L"f.cpp", 1, L"f", L"m");
-        ASSERT_EQ(recorder.events.size(), 1u) << c.value;
-        EXPECT_EQ(recorder.events[0].levelName, c.text) << c.value;
+        ASSERT_EQ(recorder.records.size(), 1u) << c.value;
+        EXPECT_EQ(recorder.records[0].levelName, c.text) << c.value;
     }
 }
 
@@ -117,8 +100,8 @@ TEST(LoggerTest, RecordKeepsOnlyTheLastComponentOfTheFile) {
         RecordingAppender recorder;
         const Logger logger(recorder);
         logger.log(LogLevel::TRACE, c.path, 1, L"f", L"m");
-        ASSERT_EQ(recorder.events.size(), 1u);
-        EXPECT_EQ(recorder.events[0].fileName, c.fileName) << c.path;
+        ASSERT_EQ(recorder.records.size(), 1u);
+        EXPECT_EQ(recorder.records[0].fileName, c.fileName) << c.path;
     }
 }
 
@@ -140,9 +123,9 @@ TEST(LoggerTest, SetAppenderRedirectsRecords) {
     logger.setAppender(second);
     EXPECT_EQ(&logger.getAppender(), &second);
     logger.log(LogLevel::INFO, L"f.cpp", 2, L"f", L"two");
-    ASSERT_EQ(first.events.size(), 1u);
-    ASSERT_EQ(second.events.size(), 1u);
-    EXPECT_EQ(second.events[0].message, L"two");
+    ASSERT_EQ(first.records.size(), 1u);
+    ASSERT_EQ(second.records.size(), 1u);
+    EXPECT_EQ(second.records[0].message, L"two");
 }
 
 TEST(StreamLogAppenderTest, WritesTheFullTwoLineRecord) {
@@ -316,11 +299,11 @@ TEST(ScopeTracerTest, WritesEnteringAndExitingRecords) {
     {
         const ScopeTracer tracer(logger, LogLevel::TRACE, L"C:\\src\\Foo.cpp", 17,
                                  L"ns::f", L"ns::f");
-        ASSERT_EQ(recorder.events.size(), 1u);
+        ASSERT_EQ(recorder.records.size(), 1u);
     }
-    ASSERT_EQ(recorder.events.size(), 2u);
-    const LogEvent& entering = recorder.events[0];
-    const LogEvent& exiting = recorder.events[1];
+    ASSERT_EQ(recorder.records.size(), 2u);
+    const LogEvent& entering = recorder.records[0];
+    const LogEvent& exiting = recorder.records[1];
     EXPECT_EQ(entering.message, L"Entering ns::f");
     EXPECT_EQ(entering.lineNumber, 17);
     EXPECT_EQ(entering.fileName, L"Foo.cpp");
@@ -342,8 +325,8 @@ TEST(ScopeTracerTest, WritesExitingWhileAnExceptionPasses) {
         throw std::runtime_error("x");
     } catch (const std::runtime_error&) {
     }
-    ASSERT_EQ(recorder.events.size(), 2u);
-    EXPECT_EQ(recorder.events[1].message, L"Exiting scope (entered at b.cpp:3)");
+    ASSERT_EQ(recorder.records.size(), 2u);
+    EXPECT_EQ(recorder.records[1].message, L"Exiting scope (entered at b.cpp:3)");
 }
 
 TEST(ScopeTracerTest, WritesNothingBelowTheMinimalLevel) {
@@ -353,10 +336,10 @@ TEST(ScopeTracerTest, WritesNothingBelowTheMinimalLevel) {
         const ScopeTracer quiet(logger, LogLevel::TRACE, L"f.cpp", 1, L"f", L"f");
         const ScopeTracer loud(logger, LogLevel::ERROR, L"f.cpp", 2, L"f", L"g");
     }
-    ASSERT_EQ(recorder.events.size(), 2u);
-    EXPECT_EQ(recorder.events[0].message, L"Entering g");
-    EXPECT_EQ(recorder.events[0].levelName, L"ERROR");
-    EXPECT_EQ(recorder.events[1].message, L"Exiting g (entered at f.cpp:2)");
+    ASSERT_EQ(recorder.records.size(), 2u);
+    EXPECT_EQ(recorder.records[0].message, L"Entering g");
+    EXPECT_EQ(recorder.records[0].levelName, L"ERROR");
+    EXPECT_EQ(recorder.records[1].message, L"Exiting g (entered at f.cpp:2)");
 }
 
 // Accepts the first record and throws on every later one.
@@ -399,8 +382,8 @@ TEST_F(LoggingMacrosTest, StatementsRecordTheirLevelPositionAndMessage) {
     LOG_WARNING(L"warning");
     LOG_ERROR(L"error");
 
-    ASSERT_EQ(recorder.events.size(), 4u);
-    const LogEvent& e = recorder.events[0];
+    ASSERT_EQ(recorder.records.size(), 4u);
+    const LogEvent& e = recorder.records[0];
     EXPECT_EQ(e.message, L"value 42 \u00fc -7");
     EXPECT_EQ(e.levelName, L"TRACE");
     EXPECT_EQ(e.fileName, L"LoggingTest.cpp");
@@ -408,10 +391,10 @@ TEST_F(LoggingMacrosTest, StatementsRecordTheirLevelPositionAndMessage) {
     EXPECT_EQ(e.functionName, function);
     EXPECT_EQ(e.functionName, L"(anonymous namespace)::LoggingMacrosTest_"
                               L"StatementsRecordTheirLevelPositionAndMessage_Test::TestBody");
-    EXPECT_EQ(recorder.events[1].levelName, L"INFO");
-    EXPECT_EQ(recorder.events[2].levelName, L"WARNING");
-    EXPECT_EQ(recorder.events[3].levelName, L"ERROR");
-    EXPECT_EQ(recorder.events[3].lineNumber, line + 3);
+    EXPECT_EQ(recorder.records[1].levelName, L"INFO");
+    EXPECT_EQ(recorder.records[2].levelName, L"WARNING");
+    EXPECT_EQ(recorder.records[3].levelName, L"ERROR");
+    EXPECT_EQ(recorder.records[3].lineNumber, line + 3);
 }
 
 int tracedLine = 0;
@@ -425,16 +408,16 @@ int tracedHelper(int x) {
 
 TEST_F(LoggingMacrosTest, TraceFunctionTracesTheEnclosingFunction) {
     EXPECT_EQ(tracedHelper(1), 2);
-    ASSERT_EQ(recorder.events.size(), 3u);
+    ASSERT_EQ(recorder.records.size(), 3u);
     const NativeString name = L"(anonymous namespace)::tracedHelper";
-    EXPECT_EQ(recorder.events[0].message, L"Entering " + name);
-    EXPECT_EQ(recorder.events[0].functionName, name);
-    EXPECT_EQ(recorder.events[0].lineNumber, tracedLine);
-    EXPECT_EQ(recorder.events[1].message, L"inside");
-    EXPECT_EQ(recorder.events[2].message,
+    EXPECT_EQ(recorder.records[0].message, L"Entering " + name);
+    EXPECT_EQ(recorder.records[0].functionName, name);
+    EXPECT_EQ(recorder.records[0].lineNumber, tracedLine);
+    EXPECT_EQ(recorder.records[1].message, L"inside");
+    EXPECT_EQ(recorder.records[2].message,
               L"Exiting " + name + L" (entered at LoggingTest.cpp:" +
                   std::to_wstring(tracedLine) + L")");
-    EXPECT_EQ(recorder.events[2].lineNumber, 0);
+    EXPECT_EQ(recorder.records[2].lineNumber, 0);
 }
 
 // Every test here ends with the real determination done again.
@@ -443,7 +426,6 @@ protected:
     void TearDown() override {
         LogModuleName::restartDetermination(initModuleName);
         Logger::defaultLogger();
-        DefaultLoggerTest::TearDown();
     }
 };
 
@@ -483,7 +465,7 @@ TEST_F(ModuleNameTest, DeterminedOnceAndEmptyForStatementsInsideIt) {
     LOG_TRACE(L"later");
     EXPECT_EQ(determinations, 1);
     ASSERT_EQ(recorder.moduleNames.size(), 3u);
-    EXPECT_EQ(tstrings::toUtf8(recorder.events[0].message), "inside");
+    EXPECT_EQ(tstrings::toUtf8(recorder.records[0].message), "inside");
     EXPECT_EQ(recorder.moduleNames[0], L"");
     EXPECT_EQ(recorder.moduleNames[1], L"Mod.exe");
     EXPECT_EQ(recorder.moduleNames[2], L"Mod.exe");

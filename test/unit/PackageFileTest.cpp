@@ -11,25 +11,21 @@
 #include "Logging.h"
 #include "PackageFile.h"
 #include "Paths.h"
+#include "RecordCapture.h"
 #include "ScratchDir.h"
 
 namespace {
 
-class RecordingAppender : public LogAppender {
-public:
-    void append(const LogEvent& event) override {
-        messages.push_back(event.levelName + L" " + event.message);
-    }
-    std::vector<NativeString> messages;
-};
-
 class PackageFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = &Logger::defaultLogger().getAppender();
-        Logger::defaultLogger().setAppender(recorder);
+    // Each record written so far as "<level> <message>".
+    std::vector<NativeString> recordTexts() const {
+        std::vector<NativeString> texts;
+        for (const LogEvent& record : recorder.records) {
+            texts.push_back(record.levelName + L" " + record.message);
+        }
+        return texts;
     }
-    void TearDown() override { Logger::defaultLogger().setAppender(*previous); }
 
     // The file where the launcher looks for it, whatever the platform makes
     // of the backslash that joins it.
@@ -37,8 +33,7 @@ protected:
 
     ScratchDir dir;
     const NativeString appDir = dir.makeDir("app");
-    RecordingAppender recorder;
-    LogAppender* previous = nullptr;
+    RecordCapture recorder;
 };
 
 struct NameCase {
@@ -69,7 +64,7 @@ TEST_P(PackageFileNameTest, TakesFirstLineWhole) {
     if (c.nameRecord) {
         expected.push_back(L"TRACE Package name is [" + *c.nameRecord + L"]");
     }
-    EXPECT_EQ(recorder.messages, expected);
+    EXPECT_EQ(recordTexts(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,14 +4,13 @@
 
 #include <cerrno>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 
 #include "CfgFile.h"
-#include "Errors.h"
 #include "PackageFile.h"
 #include "Paths.h"
+#include "PlainError.h"
 #include "ScratchDir.h"
 
 namespace {
@@ -29,29 +28,13 @@ UniqueHandle holdOpen(const NativeString& path, DWORD access, DWORD shareMode) {
     return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
-template <class Action>
-std::string plainErrorOf(Action action) {
-    try {
-        action();
-    } catch (const std::runtime_error& e) {
-        const auto* error = dynamic_cast<const OvErrorBase*>(&e);
-        return error ? error->plainMessage() : e.what();
-    }
-    return "no error";
-}
-
-std::string accessDeniedText() {
-    errno = EACCES;
-    return errnoText();
-}
-
 TEST(CfgFileSharing, FileLockedByAnotherOpenIsOpenError) {
     const ScratchDir dir;
     const NativeString path = dir.write("app.cfg", "[Application]\napp.mainjar=a.jar\n");
     const UniqueHandle lock = holdOpen(path, GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_TRUE(lock) << GetLastError();
     EXPECT_EQ(plainErrorOf([&] { CfgFile::load(path); }),
-              "Error opening \"" + tstrings::toUtf8(path) + "\" file: " + accessDeniedText());
+              "Error opening \"" + tstrings::toUtf8(path) + "\" file: " + errnoTextFor(EACCES));
 }
 
 TEST(CfgFileSharing, ReadsWhileAnotherOpenWrites) {
@@ -76,7 +59,7 @@ TEST(PackageFileSharing, LockedPackageFileIsOpenError) {
     const UniqueHandle lock = holdOpen(path, GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_TRUE(lock) << GetLastError();
     EXPECT_EQ(plainErrorOf([&] { PackageFile::loadFromAppDir(appDir); }),
-              "Error opening \"" + tstrings::toUtf8(path) + "\" file: " + accessDeniedText());
+              "Error opening \"" + tstrings::toUtf8(path) + "\" file: " + errnoTextFor(EACCES));
 }
 
 } // namespace
