@@ -35,9 +35,15 @@ exec 9>"$state/lock"
 flock 9
 if ! { [[ -f $state/xvfb.pid && -s $state/display ]] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; }; then
   rm -f "$state/display"
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
-      3>"$state/display" 9>&- </dev/null >/dev/null 2>&1 &
-  echo $! >"$state/xvfb.pid"
+  # Started from a subshell that ends at once, so that Xvfb is no child of
+  # this shell: the shell becomes the emulator command below, and util-linux
+  # script (run-in-terminal.sh) spins in waitpid after its command has ended
+  # for as long as it has any child left.
+  (
+    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+        3>"$state/display" 9>&- </dev/null >/dev/null 2>&1 &
+    echo $! >"$state/xvfb.pid"
+  )
   for _ in $(seq 1 250); do
     [[ -s $state/display ]] && break
     sleep 0.02
