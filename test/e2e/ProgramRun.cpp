@@ -218,35 +218,17 @@ std::string consoleText(HANDLE console) {
     return text.empty() ? std::string() : utf8(text) + "\n";
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 } // namespace
 
 std::vector<std::string> RunResult::traceLines() const {
-    std::vector<std::string> lines = splitLines(err);
-    for (const std::string& line : splitLines(console)) {
+    std::vector<std::string> lines = testenv::splitLines(err);
+    for (const std::string& line : testenv::splitLines(console)) {
         lines.push_back(line);
     }
     return lines;
 }
 
-std::vector<std::string> RunResult::errLines() const { return splitLines(err); }
+std::vector<std::string> RunResult::errLines() const { return testenv::splitLines(err); }
 
 std::wstring quoteForCommandLine(const std::wstring& arg) {
     std::wstring quoted = L"\"";

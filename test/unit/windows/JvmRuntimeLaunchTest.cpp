@@ -34,24 +34,6 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        result.push_back(line);
-        start = end + 1;
-    }
-    return result;
-}
-
 class StandinRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -184,7 +166,7 @@ TEST_F(StandinRuntimeTest, ArgumentsUseTheAnsiCodePageAndTheLibraryPathUtf8) {
 
     StderrCapture capture;
     jvm.launch();
-    const std::vector<std::string> output = lines(capture.finish());
+    const std::vector<std::string> output = testenv::splitLines(capture.finish());
 
     const auto received = record();
     ASSERT_TRUE(received);
