@@ -17,6 +17,14 @@ if(WIN32)
   if(NOT DEFINED HALYARD_EMULATOR AND HALYARD_ZIG_TARGET MATCHES "^x86_64")
     set(HALYARD_EMULATOR "${CMAKE_SOURCE_DIR}/tools/wine-run;--prefix;${CMAKE_BINARY_DIR}/wineprefix")
   endif()
+  # The ARM64 runner shows a program only the host directories bound into its
+  # root; the trees of this build (the deliverable in dist/ among them) may
+  # lie anywhere.
+  if(HALYARD_EMULATOR MATCHES "arm64-wine$")
+    set(HALYARD_EMULATOR env
+      "HALYARD_ARM64_BINDS=${CMAKE_SOURCE_DIR}:${CMAKE_BINARY_DIR}:${HALYARD_DIST_DIR}"
+      ${HALYARD_EMULATOR})
+  endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR "${HALYARD_EMULATOR}")
 else()
   option(HALYARD_SANITIZE "Build the host core and its tests with ASan and UBSan" ON)

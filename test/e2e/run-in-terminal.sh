@@ -9,4 +9,12 @@ set -euo pipefail
 for arg in "$@"; do
   if [[ $arg == --gtest_list_tests ]]; then exec "$@"; fi
 done
-exec script -qec "$(printf '%q ' "$@")" /dev/null </dev/null
+# What the terminal shows reaches the log as plain text: the console's
+# control sequences go (a cursor step forward was a blank), and so do lines
+# that held nothing else. The exit status stays the command's.
+script -qec "$(printf '%q ' "$@")" /dev/null </dev/null |
+  perl -ne 'BEGIN { $| = 1 }
+    my $controls = /\e/;
+    s/\e\[(\d*)C/" " x ($1 || 1)/ge;
+    s/\e\[[0-9;?]*[A-Za-z]|\e\][^\a\e]*(?:\a|\e\\)?|\r//g;
+    print unless $controls && /^\s*$/;'
