@@ -17,13 +17,20 @@ if(WIN32)
   if(NOT DEFINED HALYARD_EMULATOR AND HALYARD_ZIG_TARGET MATCHES "^x86_64")
     set(HALYARD_EMULATOR "${CMAKE_SOURCE_DIR}/tools/wine-run;--prefix;${CMAKE_BINARY_DIR}/wineprefix")
   endif()
-  # The ARM64 runner shows a program only the host directories bound into its
-  # root; the trees of this build (the deliverable in dist/ among them) may
-  # lie anywhere.
-  if(HALYARD_EMULATOR MATCHES "arm64-wine$")
-    set(HALYARD_EMULATOR env
-      "HALYARD_ARM64_BINDS=${CMAKE_SOURCE_DIR}:${CMAKE_BINARY_DIR}:${HALYARD_DIST_DIR}"
-      ${HALYARD_EMULATOR})
+  # What the Wine runners are told: the helper that keeps each session's
+  # desktop open (test/wine); and for the ARM64 one, which shows a program
+  # only the host directories bound into its root, the trees of this build,
+  # which may lie anywhere (the deliverable in dist/ among them).
+  set(_runner_env "")
+  if(HALYARD_EMULATOR MATCHES "(wine-run|arm64-wine)(;|$)")
+    list(APPEND _runner_env "HALYARD_DESKTOP_KEEPER=${CMAKE_BINARY_DIR}/bin/halyard_desktop_keeper.exe")
+  endif()
+  if(HALYARD_EMULATOR MATCHES "arm64-wine(;|$)")
+    list(APPEND _runner_env
+      "HALYARD_ARM64_BINDS=${CMAKE_SOURCE_DIR}:${CMAKE_BINARY_DIR}:${HALYARD_DIST_DIR}")
+  endif()
+  if(_runner_env)
+    set(HALYARD_EMULATOR env ${_runner_env} ${HALYARD_EMULATOR})
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR "${HALYARD_EMULATOR}")
 else()
