@@ -1,13 +1,11 @@
-// Host stand-in for the platform part of every log record. The prefix has
-// the same shape as on Windows; "%ls" is the host's spelling of a wide "%s".
+// Host stand-in for the platform part of every log record: local time and
+// the process and thread ids.
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "Logging.h"
-#include "Paths.h"
-#include "SysInfo.h"
 
 void stampLogEvent(LogEvent& event) {
     timeval now{};
@@ -26,22 +24,4 @@ void stampLogEvent(LogEvent& event) {
     event.processId = static_cast<std::uint32_t>(getpid());
     event.threadId = static_cast<std::uint32_t>(syscall(SYS_gettid));
     event.moduleName = LogModuleName::buffer();
-}
-
-void appendLogEventPrefix(const LogEvent& event, NativeString& text) {
-    const LogTimestamp& t = event.timestamp;
-    text += tstrings::format(
-        L"%04u/%02u/%02u %02u:%02u:%02u.%03u, %ls (PID: %u, TID: %u), ",
-        unsigned{t.year}, unsigned{t.month}, unsigned{t.day},
-        unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second},
-        unsigned{t.milliseconds}, event.moduleName ? event.moduleName : L"",
-        unsigned{event.processId}, unsigned{event.threadId});
-}
-
-void initModuleName() {
-    LogModuleName::store(FileUtils::lastComponent(SysInfo::getCurrentModulePath()));
-}
-
-void resetModuleName() {
-    LogModuleName::clear();
 }

@@ -5,6 +5,7 @@
 
 #include "Immortal.h"
 #include "Paths.h"
+#include "SysInfo.h"
 
 namespace {
 
@@ -51,6 +52,26 @@ void LogModuleName::clear() {
 void LogModuleName::restartDetermination(void (*determine)()) {
     determineModuleName = determine;
     moduleNameState = ModuleNameState::notStarted;
+}
+
+// "%ls" is a wide string under both the Windows C runtime and the ISO
+// convention of the host stand-in.
+void appendLogEventPrefix(const LogEvent& event, NativeString& text) {
+    const LogTimestamp& t = event.timestamp;
+    text += tstrings::format(
+        L"%04u/%02u/%02u %02u:%02u:%02u.%03u, %ls (PID: %u, TID: %u), ",
+        unsigned{t.year}, unsigned{t.month}, unsigned{t.day},
+        unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second},
+        unsigned{t.milliseconds}, event.moduleName ? event.moduleName : L"",
+        unsigned{event.processId}, unsigned{event.threadId});
+}
+
+void initModuleName() {
+    LogModuleName::store(FileUtils::lastComponent(SysInfo::getCurrentModulePath()));
+}
+
+void resetModuleName() {
+    LogModuleName::clear();
 }
 
 NativeString logLevelName(LogLevel level) {

@@ -2,9 +2,8 @@
 
 // The Windows side of the launch frame and of the log records.
 //
-// Record platform fields: stampLogEvent, appendLogEventPrefix,
-// initModuleName and resetModuleName are declared in Logging.h (the logger
-// calls them) and defined in WinLogEvent.cpp.
+// Record platform fields: stampLogEvent is declared in Logging.h (the
+// logger calls it) and defined in WinLogEvent.cpp.
 
 #include "Logging.h"
 #include "app.h"
