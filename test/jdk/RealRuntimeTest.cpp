@@ -224,7 +224,7 @@ TEST_P(RealRuntime, Launch) {
     const RunResult result = image.run(row.args, row.env);
 
     ASSERT_FALSE(result.timedOut) << result.err;
-    EXPECT_EQ(result.exitCode, row.exitCode) << result.err;
+    EXPECT_EQ(result.exitCode, row.exitCode) << "stdout:\n" << result.out << "stderr:\n" << result.err;
     if (row.received) {
         std::vector<std::string> expected;
         for (const std::string& arg : *row.received) {
