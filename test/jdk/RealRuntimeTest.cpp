@@ -33,7 +33,8 @@ struct Case {
     // The application's arguments; nullopt: the application must not run
     // (nothing on standard output).
     std::optional<std::vector<std::string>> received = std::vector<std::string>{};
-    // Beside orvane.app-path and java.version, which every run checks.
+    // Beside orvane.app-path, java.home and java.version, which every run
+    // checks.
     Props props;
     std::string module = "unnamed";
     int exitCode = 0;
@@ -146,6 +147,13 @@ std::vector<Case> cases() {
             .withUserCfg(UserDir::home, from("home"))
             .withEnv("XDG_CONFIG_HOME", std::nullopt)
             .prop("probe.from", "home"),
+        // A relative value is no XDG base directory.
+        Case("UserCfgInHomeWhenXdgRelative", from("app"))
+            .inPackage(package)
+            .withUserCfg(UserDir::home, from("home"))
+            .withWorkDirFile("xdg/" + package + "/My App.cfg", from("relative"))
+            .withEnv("XDG_CONFIG_HOME", "xdg")
+            .prop("probe.from", "home"),
         Case("UserCfgInHomeIgnoredWhenXdgSet", from("app"))
             .inPackage(package)
             .withUserCfg(UserDir::home, from("home"))
@@ -174,9 +182,16 @@ std::vector<Case> cases() {
 
         Case("DebugTrace", classPathApp)
             .withEnv("ORVANE_DEBUG", "true")
+            .withArgs({"x y"})
+            .receives({"x y"})
             .stderrHas({R"(^\[TRACE\] app\.cpp:\d+: Entering app::launch$)",
                         R"(^\[TRACE\] AppLauncher\.cpp:\d+: Launcher config file path: "{cfg}"$)",
-                        R"(^\[TRACE\] JvmLauncher\.cpp:\d+: JVM library: "{root}/runtime/lib/libjli\.so"$)"}),
+                        R"(^\[TRACE\] JvmLauncher\.cpp:\d+: JVM library: "{root}/runtime/lib/libjli\.so"$)",
+                        R"(^jli arg\[0\]: \[{exe}\]$)",
+                        R"(^jli arg\[3\]: \[-Dorvane\.app-path={exe}\]$)",
+                        R"(^jli arg\[5\]: \[x y\]$)",
+                        // Only after main has returned: JLI_Launch came back.
+                        R"(^\[TRACE\] app\.cpp:0: Exiting app::launch \(entered at app\.cpp:\d+\)$)"}),
     };
 }
 
@@ -234,6 +249,8 @@ TEST_P(RealRuntime, Launch) {
         EXPECT_TRUE(hasLinesInOrder(out, probeArgLines(expected)));
         Props props = row.props;
         props.emplace_back("orvane.app-path", image.exe().string());
+        // The runtime reports its real directory, not the image's link.
+        props.emplace_back("java.home", jdk.home.string());
         props.emplace_back("java.version", jdk.version);
         for (const auto& [name, value] : props) {
             const auto text = value ? std::optional(expand(*value, image, jdk)) : std::nullopt;
