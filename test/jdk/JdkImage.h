@@ -11,7 +11,7 @@ namespace jdktest {
 // The launcher that the images are made with.
 fs::path launcherUnderTest();
 
-// An application image in a fresh temporary directory, with the probe
+// An application image in a fresh directory of the build tree, with the probe
 // applications of the build tree in its app directory:
 //   <root>/<name>                 the launcher under the image's own name
 //   <root>/app/<cfg name>         its configuration
@@ -53,7 +53,7 @@ public:
     RunOptions runOptions(const std::vector<std::string>& args, const EnvChanges& env) const;
 
 private:
-    testenv::TempDir temp{L"-jdk"};
+    testenv::TempDir temp{L"-jdk", HALYARD_JDK_IMAGES_DIR};
     fs::path rootDir;
     std::string exeName;
 };
