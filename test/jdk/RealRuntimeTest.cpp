@@ -24,6 +24,9 @@ struct Case {
     std::string cfg;
     std::string exeName = "My App";
     bool runtimeLink = true;
+    // Started through a symbolic link in another directory, as a package's
+    // /usr/bin entry starts it.
+    bool throughLink = false;
     std::optional<std::string> package;
     std::optional<std::pair<UserDir, std::string>> userCfg;
     std::vector<std::pair<std::string, std::string>> workDirFiles;
@@ -45,6 +48,7 @@ struct Case {
     Case(std::string name, std::string cfg) : name(std::move(name)), cfg(std::move(cfg)) {}
     Case& named(std::string exe) { exeName = std::move(exe); return *this; }
     Case& withoutRuntime() { runtimeLink = false; return *this; }
+    Case& startedThroughLink() { throughLink = true; return *this; }
     Case& inPackage(std::string name) { package = std::move(name); return *this; }
     Case& withUserCfg(UserDir dir, std::string text) { userCfg = {{dir, std::move(text)}}; return *this; }
     Case& withWorkDirFile(std::string name, std::string text) {
@@ -116,6 +120,8 @@ std::vector<Case> cases() {
             .prop("java.class.path", "{app}/probe-main.jar"),
         Case("RuntimeFromCfg", classPathApp + "app.runtime={jdk}\n").withoutRuntime(),
         Case("NameWithDots", classPathApp).named("probe.v2"),
+        // The image is where the launcher's file is, not where the link is.
+        Case("StartedThroughLink", classPathApp).startedThroughLink(),
 
         Case("DefaultArguments", defaultArgs)
             .receives({"two words", "", "{app}/data", nonAscii}),
@@ -236,7 +242,14 @@ TEST_P(RealRuntime, Launch) {
         testenv::writeFile(image.scratch(name), text);
     }
 
-    const RunResult result = image.run(row.args, row.env);
+    fs::path program = image.exe();
+    if (row.throughLink) {
+        program = image.scratch("bin") / "probe";
+        fs::create_directories(program.parent_path());
+        fs::create_symlink(image.exe(), program);
+    }
+    ChildProcess launcher(program, image.runOptions(row.args, row.env));
+    const RunResult result = launcher.wait();
 
     ASSERT_FALSE(result.timedOut) << result.err;
     EXPECT_EQ(result.exitCode, row.exitCode) << "stdout:\n" << result.out << "stderr:\n" << result.err;
