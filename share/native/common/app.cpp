@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 #include "Immortal.h"
+#include "LogAppenders.h"
 #include "Logging.h"
 #include "SysInfo.h"
 

@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 #include "LastErrorGuiLogAppender.h"
+#include "LogAppenders.h"
 #include "WinConsole.h"
 
 int app::wlaunch(const std::nothrow_t&, LaunchProc procedure) {
