@@ -53,7 +53,10 @@ const FailureCase failureCases[] = {
          image.setCfg(probeCfg);
          fakeJli(image, installedJdks().at(0).home / "lib" / "libjsig.so");
      },
-     [](const JdkImage& image) { return "dlsym(" + jliOf(image).string() + ", JLI_Launch) failed"; }},
+     [](const JdkImage& image) {
+         const std::string jli = jliOf(image).string();
+         return "dlsym(" + jli + ", JLI_Launch) failed. " + jli + ": undefined symbol: JLI_Launch";
+     }},
 };
 
 class LauncherFailure : public ::testing::TestWithParam<FailureCase> {};
