@@ -35,7 +35,6 @@ public:
 
     // The arguments after the executable path, unquoted.
     NativeStringArray& arguments() { return args; }
-    const NativeStringArray& arguments() const { return args; }
 
     // The executable path and the arguments, each quoted so that the child's
     // CommandLineToArgvW gives back exactly these texts, joined with blanks.
