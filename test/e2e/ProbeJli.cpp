@@ -35,18 +35,21 @@ bool isSet(const wchar_t* name) {
     return readVar(name, ignored);
 }
 
-void appendProbe(const char* text) {
+// mode "wb" starts the probe file, "ab" adds to it.
+void writeProbe(const wchar_t* mode, const std::string& text) {
     std::wstring path;
     if (!readVar(L"HALYARD_E2E_PROBE", path)) {
         return;
     }
-    FILE* file = _wfopen(path.c_str(), L"ab");
+    FILE* file = _wfopen(path.c_str(), mode);
     if (!file) {
         return;
     }
-    std::fputs(text, file);
+    std::fputs(text.c_str(), file);
     std::fclose(file);
 }
+
+void appendProbe(const char* text) { writeProbe(L"ab", text); }
 
 bool inJob(HANDLE process) {
     BOOL result = FALSE;
@@ -54,19 +57,6 @@ bool inJob(HANDLE process) {
     return result != FALSE;
 }
 
-void writeProbe() {
-    std::wstring path;
-    if (!readVar(L"HALYARD_E2E_PROBE", path)) {
-        return;
-    }
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    if (!file) {
-        return;
-    }
-    std::fprintf(file, "pid=%lu\ninjob=%d\n", GetCurrentProcessId(),
-                 inJob(GetCurrentProcess()) ? 1 : 0);
-    std::fclose(file);
-}
 
 // A process this one starts: inside its job, unless the job lets children
 // break away.
@@ -123,7 +113,8 @@ extern "C" __declspec(dllexport) int
 JLI_Launch(int, char**, int, const char**, int, const char**, const char*,
            const char*, const char*, const char*, unsigned char, unsigned char,
            unsigned char, int) {
-    writeProbe();
+    writeProbe(L"wb", "pid=" + std::to_string(GetCurrentProcessId()) + "\ninjob=" +
+                          (inJob(GetCurrentProcess()) ? "1" : "0") + "\n");
     if (isSet(L"HALYARD_E2E_GRANDCHILD")) {
         probeGrandchild();
     }

@@ -196,11 +196,7 @@ TEST_P(RuntimeEnds, ProcessEndsWithTheRuntimesCodeAndText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RuntimeEnds,
-    ::testing::Combine(::testing::ValuesIn(runtimeEndCases), ::testing::Bool()),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) ? "_ChildProcess" : "_InProcess");
-    });
+    ::testing::Combine(::testing::ValuesIn(runtimeEndCases), ::testing::Bool()), RowAndRoadName());
 
 // Every argument reaches JLI_Launch unchanged on both roads (in the ANSI
 // code page, as the runtime receives it).

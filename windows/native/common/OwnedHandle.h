@@ -55,10 +55,8 @@ struct Kernel {
 
 // CreateFileW, CreateToolhelp32Snapshot and others fail with
 // INVALID_HANDLE_VALUE, not null.
-struct File {
-    using Type = HANDLE;
+struct File : Kernel {
     static Type invalid() { return INVALID_HANDLE_VALUE; }
-    static void close(Type handle) { CloseHandle(handle); }
 };
 
 struct Module {

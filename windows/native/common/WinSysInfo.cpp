@@ -13,20 +13,27 @@ namespace {
 
 // errorFlag null: the throwing form.
 NativeString getEnvVariableImpl(const NativeString& name, bool* errorFlag) {
+    // A failed read: the no-throw form sets the flag, the throwing form
+    // throws "GetEnvironmentVariable(<name>) failed<detail>".
+    const auto fail = [&name, errorFlag](DWORD error, const char* detail,
+                                         const CodeLocation& where) {
+        if (errorFlag == nullptr) {
+            throwSysError(error,
+                          tstrings::Builder() << "GetEnvironmentVariable(" << name
+                                              << ") failed" << detail,
+                          &GetEnvironmentVariableW, where);
+        }
+        *errorFlag = true;
+        return NativeString();
+    };
+
     std::vector<wchar_t> buffer(10, L'\0');
     SetLastError(ERROR_SUCCESS);
     DWORD reply = GetEnvironmentVariableW(name.c_str(), buffer.data(),
                                           static_cast<DWORD>(buffer.size()));
     DWORD error = GetLastError();
     if (error == ERROR_ENVVAR_NOT_FOUND) {
-        if (errorFlag != nullptr) {
-            *errorFlag = true;
-            return NativeString();
-        }
-        throwSysError(error,
-                      tstrings::Builder() << "GetEnvironmentVariable(" << name
-                                          << ") failed. Variable not set",
-                      &GetEnvironmentVariableW, OV_CODE_LOCATION);
+        return fail(error, ". Variable not set", OV_CODE_LOCATION);
     }
 
     // A reply of at least the buffer size is the size needed, terminator
@@ -46,14 +53,7 @@ NativeString getEnvVariableImpl(const NativeString& name, bool* errorFlag) {
             error = GetLastError();
         }
         if (error != ERROR_SUCCESS) {
-            if (errorFlag != nullptr) {
-                *errorFlag = true;
-                return NativeString();
-            }
-            throwSysError(error,
-                          tstrings::Builder() << "GetEnvironmentVariable(" << name
-                                              << ") failed",
-                          &GetEnvironmentVariableW, OV_CODE_LOCATION);
+            return fail(error, "", OV_CODE_LOCATION);
         }
     }
     if (errorFlag != nullptr) {
