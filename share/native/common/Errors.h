@@ -84,7 +84,8 @@ OvError<std::runtime_error> makeError(const char* utf8Message,
                                       const CodeLocation& where);
 // makeError(const SysError&, const CodeLocation&) is in WinErrorHandling.h.
 
-// What every catch boundary calls; each writes one ERROR record through
+// What every catch boundary calls (through reportCurrentException or
+// guardBoundary below); each writes one ERROR record through
 // Logger::defaultLogger() with the catch site as the record's location:
 // "Exception with message '<e.what()>' caught" (what() decoded as UTF-8)
 // and "Unknown exception caught".

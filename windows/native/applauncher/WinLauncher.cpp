@@ -52,17 +52,15 @@ std::unique_ptr<Dll> loadDllWithAddDllDirectory(const NativeString& path) {
     }
     LOG_TRACE(L"AddDllDirectory(" << dir << L"): OK");
 
-    // The Dll below takes its own reference to the library loaded here.
+    // Loaded with the search that includes the directory added above, so the
+    // library's own dependencies resolve there; the Dll below then takes its
+    // own reference to the loaded module. When this load fails the owner
+    // holds nothing and the Dll's load alone decides: its standard search
+    // may still succeed, and its error is the one that counts.
     const UniqueModule firstReference(
         LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
-    const DWORD loadError = GetLastError();
     LOG_TRACE(L"LoadLibraryEx(" << path << L", LOAD_LIBRARY_SEARCH_DEFAULT_DIRS): "
                                 << static_cast<const void*>(firstReference.get()));
-    if (!firstReference) {
-        throwSysError(loadError,
-                      tstrings::Builder() << L"LoadLibraryEx(" << path << L") failed",
-                      &LoadLibraryExW, OV_CODE_LOCATION);
-    }
 
     return std::make_unique<Dll>(path);
 }
