@@ -63,6 +63,7 @@ set(HALYARD_CORE_SOURCES
   "${_src}/share/native/applauncher/CfgFile.cpp"
   "${_src}/share/native/applauncher/JliCalls.cpp"
   "${_src}/share/native/applauncher/JvmLauncher.cpp"
+  "${_src}/share/native/applauncher/LaunchData.cpp"
   "${_src}/share/native/applauncher/MacroSubstitution.cpp"
   "${_src}/share/native/applauncher/PackageFile.cpp"
   "${_src}/share/native/applauncher/TextLineReader.cpp")
