@@ -61,6 +61,7 @@ set(HALYARD_CORE_SOURCES
   "${_src}/share/native/common/tstrings.cpp"
   "${_src}/share/native/applauncher/AppLauncher.cpp"
   "${_src}/share/native/applauncher/CfgFile.cpp"
+  "${_src}/share/native/applauncher/ImageLayout.cpp"
   "${_src}/share/native/applauncher/JliCalls.cpp"
   "${_src}/share/native/applauncher/JvmLauncher.cpp"
   "${_src}/share/native/applauncher/LaunchData.cpp"

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "AppLauncher.h"
+#include "ImageLayout.h"
 #include "JvmLauncher.h"
 #include "PackageFile.h"
 #include "Paths.h"
@@ -30,17 +31,10 @@ NativeString userConfigDir() {
 }
 
 void launchApp() {
-    const NativeString executablePath = SysInfo::getProcessModulePath();
-    const NativeString rootDir = FileUtils::parentDir(executablePath);
-    const NativeString appDir = (FileUtils::PathBuilder(rootDir) << L"app").str();
+    const ImageLayout image(SysInfo::getProcessModulePath());
+    const PackageFile packageFile = PackageFile::loadFromAppDir(image.appDir);
 
-    const PackageFile packageFile = PackageFile::loadFromAppDir(appDir);
-
-    AppLauncher launcher;
-    launcher.setImageRootDir(rootDir)
-        .addJvmLibCandidate(L"lib/libjli.so")
-        .setAppDir(appDir)
-        .setDefaultRuntimeDir((FileUtils::PathBuilder(rootDir) << L"runtime").str());
+    AppLauncher launcher = image.makeLauncher(L"lib/libjli.so");
 
     if (!packageFile.packageName().empty()) {
         const NativeString configDir = userConfigDir();

@@ -10,6 +10,7 @@
 #include "Dll.h"
 #include "Errors.h"
 #include "Executor.h"
+#include "ImageLayout.h"
 #include "JvmLauncher.h"
 #include "Logging.h"
 #include "OwnedHandle.h"
@@ -149,18 +150,11 @@ void launchInProcess(const Jvm& jvm) {
 void launchApp() {
     AllowSetForegroundWindow(ASFW_ANY);
 
-    const NativeString executablePath = SysInfo::getProcessModulePath();
-    const NativeString rootDir = FileUtils::parentDir(executablePath);
-    const NativeString appDir = (FileUtils::PathBuilder(rootDir) << L"app").str();
+    const ImageLayout image(SysInfo::getProcessModulePath());
+    const PackageFile packageFile = PackageFile::loadFromAppDir(image.appDir);
 
-    const PackageFile packageFile = PackageFile::loadFromAppDir(appDir);
-
-    AppLauncher launcher;
-    launcher.setImageRootDir(rootDir)
-        .addJvmLibCandidate(L"bin\\jli.dll")
-        .setAppDir(appDir)
-        .setPathVarName(L"PATH")
-        .setDefaultRuntimeDir((FileUtils::PathBuilder(rootDir) << L"runtime").str());
+    AppLauncher launcher = image.makeLauncher(L"bin\\jli.dll");
+    launcher.setPathVarName(L"PATH");
 
     if (!packageFile.packageName().empty()) {
         addCfgFileLookupDirForEnvVariable(packageFile, launcher, L"LOCALAPPDATA");
@@ -174,7 +168,7 @@ void launchApp() {
     if (!inProcess) {
         jvm->applyEnvironment();
         jvm.reset();
-        runInChildProcess(launcher, appDir, executablePath);
+        runInChildProcess(launcher, image.appDir, image.executablePath);
     }
 
     launchInProcess(*jvm);
