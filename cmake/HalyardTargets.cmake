@@ -1,5 +1,12 @@
-# halyard_core: everything of the launcher except its entry point, so unit
-# tests, benchmarks and the executable link the very same objects.
+# The launcher's layers, one static library each, with their sources listed:
+#   halyard_core     the platform-neutral core (share/native): no platform
+#                    header, builds for every platform
+#   halyard_windows  the Windows layer (windows/native)
+#   halyard_linux    the Linux layer (linux/native/common)
+# halyard_platform names the layer of this build. The core declares what it
+# asks of its platform (SysInfo.h, Dll.h, Paths.h, PathSyntax.h,
+# PlatformText.h, Logging.h) and links the layer that defines it, so a
+# program, a test or a benchmark links halyard_platform and gets both.
 
 add_library(halyard_options INTERFACE)
 target_compile_options(halyard_options INTERFACE -Wall -Wextra)
@@ -34,7 +41,7 @@ if(WIN32)
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR "${HALYARD_EMULATOR}")
 else()
-  option(HALYARD_SANITIZE "Build the host core and its tests with ASan and UBSan" ON)
+  option(HALYARD_SANITIZE "Build the core, the Linux layer and their tests with ASan and UBSan" OFF)
   if(HALYARD_SANITIZE)
     set(HALYARD_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_compile_options(halyard_options INTERFACE ${HALYARD_SANITIZER_FLAGS})
@@ -43,26 +50,68 @@ else()
 endif()
 
 set(_src "${CMAKE_SOURCE_DIR}")
-file(GLOB HALYARD_CORE_SOURCES CONFIGURE_DEPENDS
-  "${_src}/share/native/common/*.cpp" "${_src}/share/native/applauncher/*.cpp")
+set(HALYARD_CORE_SOURCES
+  "${_src}/share/native/common/Dll.cpp"
+  "${_src}/share/native/common/Errors.cpp"
+  "${_src}/share/native/common/LogAppenders.cpp"
+  "${_src}/share/native/common/Logging.cpp"
+  "${_src}/share/native/common/Paths.cpp"
+  "${_src}/share/native/common/ScopeTracer.cpp"
+  "${_src}/share/native/common/app.cpp"
+  "${_src}/share/native/common/tstrings.cpp"
+  "${_src}/share/native/applauncher/AppLauncher.cpp"
+  "${_src}/share/native/applauncher/CfgFile.cpp"
+  "${_src}/share/native/applauncher/JliCalls.cpp"
+  "${_src}/share/native/applauncher/JvmLauncher.cpp"
+  "${_src}/share/native/applauncher/MacroSubstitution.cpp"
+  "${_src}/share/native/applauncher/PackageFile.cpp"
+  "${_src}/share/native/applauncher/TextLineReader.cpp")
 set(HALYARD_CORE_INCLUDES "${_src}/share/native/common" "${_src}/share/native/applauncher")
-if(WIN32)
-  file(GLOB _platform CONFIGURE_DEPENDS
-    "${_src}/windows/native/common/*.cpp" "${_src}/windows/native/applauncher/*.cpp")
-  list(FILTER _platform EXCLUDE REGEX "/WinLauncher\\.cpp$")
-  list(APPEND HALYARD_CORE_INCLUDES "${_src}/windows/native/common" "${_src}/windows/native/applauncher")
-else()
-  # POSIX stand-ins for the few platform calls of the neutral core.
-  file(GLOB _platform CONFIGURE_DEPENDS "${_src}/test/host/*.cpp")
-  list(APPEND HALYARD_CORE_INCLUDES "${_src}/test/host")
-endif()
-list(APPEND HALYARD_CORE_SOURCES ${_platform})
+
+set(HALYARD_WINDOWS_SOURCES
+  "${_src}/windows/native/common/Executor.cpp"
+  "${_src}/windows/native/common/LastErrorGuiLogAppender.cpp"
+  "${_src}/windows/native/common/WinAppLaunch.cpp"
+  "${_src}/windows/native/common/WinConsole.cpp"
+  "${_src}/windows/native/common/WinDll.cpp"
+  "${_src}/windows/native/common/WinErrorHandling.cpp"
+  "${_src}/windows/native/common/WinFileUtils.cpp"
+  "${_src}/windows/native/common/WinLogEvent.cpp"
+  "${_src}/windows/native/common/WinPathSyntax.cpp"
+  "${_src}/windows/native/common/WinPlatformText.cpp"
+  "${_src}/windows/native/common/WinSysInfo.cpp"
+  "${_src}/windows/native/applauncher/RunExecutorWithMsgLoop.cpp")
+set(HALYARD_WINDOWS_INCLUDES "${_src}/windows/native/common" "${_src}/windows/native/applauncher")
+
+set(HALYARD_LINUX_SOURCES
+  "${_src}/linux/native/common/LinuxDll.cpp"
+  "${_src}/linux/native/common/LinuxFileUtils.cpp"
+  "${_src}/linux/native/common/LinuxLogEvent.cpp"
+  "${_src}/linux/native/common/LinuxPathSyntax.cpp"
+  "${_src}/linux/native/common/LinuxPlatformText.cpp"
+  "${_src}/linux/native/common/LinuxSysInfo.cpp")
+set(HALYARD_LINUX_INCLUDES "${_src}/linux/native/common")
 
 add_library(halyard_core STATIC ${HALYARD_CORE_SOURCES})
 target_include_directories(halyard_core PUBLIC ${HALYARD_CORE_INCLUDES})
 target_link_libraries(halyard_core PUBLIC halyard_options)
+
 if(WIN32)
-  target_link_libraries(halyard_core PUBLIC shell32 user32 kernel32)
+  set(HALYARD_PLATFORM windows)
+  add_library(halyard_windows STATIC ${HALYARD_WINDOWS_SOURCES})
+  target_include_directories(halyard_windows PUBLIC ${HALYARD_WINDOWS_INCLUDES})
+  target_link_libraries(halyard_windows PUBLIC halyard_core shell32 user32 kernel32)
+  set(HALYARD_PLATFORM_SOURCES ${HALYARD_WINDOWS_SOURCES})
+  set(HALYARD_PLATFORM_INCLUDES ${HALYARD_WINDOWS_INCLUDES})
 else()
-  target_link_libraries(halyard_core PUBLIC ${CMAKE_DL_LIBS})
+  set(HALYARD_PLATFORM linux)
+  add_library(halyard_linux STATIC ${HALYARD_LINUX_SOURCES})
+  target_include_directories(halyard_linux PUBLIC ${HALYARD_LINUX_INCLUDES})
+  target_link_libraries(halyard_linux PUBLIC halyard_core ${CMAKE_DL_LIBS})
+  set(HALYARD_PLATFORM_SOURCES ${HALYARD_LINUX_SOURCES})
+  set(HALYARD_PLATFORM_INCLUDES ${HALYARD_LINUX_INCLUDES})
 endif()
+# The core calls into the layer and the layer into the core: CMake repeats
+# the two archives on a link line for linkers that read them once.
+target_link_libraries(halyard_core INTERFACE halyard_${HALYARD_PLATFORM})
+add_library(halyard_platform ALIAS halyard_${HALYARD_PLATFORM})

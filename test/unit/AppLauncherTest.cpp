@@ -1,7 +1,7 @@
 // The application launcher against a real image directory. Paths are built
-// the way the launcher builds them (FileUtils::joinPath, backslashes) and the
-// files are created at exactly those texts, so the tests mean the same on the
-// host, where a backslash is an ordinary file name character.
+// the way the launcher builds them (FileUtils::joinPath) and the files are
+// created at exactly those texts; cases written in Windows syntax are turned
+// into the syntax of the platform under test (PlatformSyntax.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "JvmLauncher.h"
 #include "LogRecorder.h"
 #include "Paths.h"
+#include "PlatformSyntax.h"
 #include "SysInfo.h"
 #include "TestEnvironment.h"
 
@@ -97,10 +98,10 @@ TEST(AppLauncherCfgFileNameTest, LauncherNameWithoutItsLastExtension) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(tstrings::toUtf8(c.executable));
-        AppLauncher launcher(c.executable, {});
-        launcher.setAppDir(L"C:\\img\\app");
+        AppLauncher launcher(inPlatformSyntax(c.executable), {});
+        launcher.setAppDir(inPlatformSyntax(L"C:\\img\\app"));
         LogRecorder log;
-        EXPECT_EQ(launcher.getCfgFilePath(), c.expected);
+        EXPECT_EQ(launcher.getCfgFilePath(), inPlatformSyntax(c.expected));
         EXPECT_TRUE(withPrefix(log.messages(LogLevel::TRACE), L"Check [").empty());
     }
 }
@@ -150,7 +151,7 @@ TEST_F(AppLauncherImageTest, DirectoryNamedLikeTheFileIsAHitThatFailsToLoad) {
 }
 
 TEST(AppLauncherPathVarTest, EntriesAreComparedWholeIgnoringOnlyLetterCase) {
-    const NativeString appDir = L"C:\\Img\\App";
+    const NativeString appDir = inPlatformSyntax(L"C:\\Img\\App");
     const struct {
         const char* name;
         std::optional<std::wstring> value;
@@ -170,8 +171,9 @@ TEST(AppLauncherPathVarTest, EntriesAreComparedWholeIgnoringOnlyLetterCase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ScopedVar var(pathVar, c.value);
-        AppLauncher launcher(L"C:\\Img\\halyard.exe", {});
+        const ScopedVar var(pathVar, c.value ? std::optional<std::wstring>(inPlatformSyntax(*c.value))
+                                             : std::nullopt);
+        AppLauncher launcher(inPlatformSyntax(L"C:\\Img\\halyard.exe"), {});
         launcher.setAppDir(appDir).setPathVarName(pathVar);
         EXPECT_EQ(launcher.isAppDirInPathVar(), c.expected);
     }
@@ -179,14 +181,13 @@ TEST(AppLauncherPathVarTest, EntriesAreComparedWholeIgnoringOnlyLetterCase) {
 
 TEST_F(AppLauncherImageTest, CreatesTheJvmFromTheSubstitutedConfiguration) {
     createFile(defaultJli);
-    createFile(cfgPath,
-               "[Application]\n"
-               "app.classpath=$BINDIR\\lib.jar\n"
-               "app.classpath=$ROOTDIR\\x.jar\n"
-               "app.mainjar=$APPDIR\\main.jar\n"
-               "[ArgOptions]\n"
-               "arguments=$APPDIR\n"
-               "arguments=two\n");
+    createFile(cfgPath, inPlatformSyntax("[Application]\n"
+                                         "app.classpath=$BINDIR\\lib.jar\n"
+                                         "app.classpath=$ROOTDIR\\x.jar\n"
+                                         "app.mainjar=$APPDIR\\main.jar\n"
+                                         "[ArgOptions]\n"
+                                         "arguments=$APPDIR\n"
+                                         "arguments=two\n"));
 
     LogRecorder log;
     const std::unique_ptr<Jvm> jvm = launcher().createJvmLauncher();
@@ -195,7 +196,7 @@ TEST_F(AppLauncherImageTest, CreatesTheJvmFromTheSubstitutedConfiguration) {
     EXPECT_TRUE(jvm->getEnvNames().empty());
     EXPECT_EQ(jvm->getLaunchArgs(),
               (NativeStringArray{exe, L"-classpath",
-                                 joinPath(root, L"lib.jar") + L";" + joinPath(root, L"x.jar"),
+                                 joinPath(root, L"lib.jar") + listSeparator + joinPath(root, L"x.jar"),
                                  L"-Dorvane.app-path=" + SysInfo::getProcessModulePath(),
                                  L"-jar", joinPath(appDir, L"main.jar"), appDir, L"two"}));
     const std::vector<NativeString> traces = log.messages(LogLevel::TRACE);
@@ -231,8 +232,8 @@ TEST_F(AppLauncherImageTest, AppDirMissingFromTheSearchVariableIsRecordedNotAppl
         std::optional<std::wstring> value;
         NativeString recorded;
     } cases[] = {
-        {"set", L"C:\\x;C:\\y", L"C:\\x;C:\\y;" + appDir},
-        {"unset", std::nullopt, L";" + appDir},
+        {"set", inPlatformSyntax(L"C:\\x;C:\\y"), inPlatformSyntax(L"C:\\x;C:\\y;") + appDir},
+        {"unset", std::nullopt, listSeparator + appDir},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include "CfgFile.h"
 #include "Errors.h"
 #include "PlainError.h"
+#include "PlatformSyntax.h"
 #include "RecordCapture.h"
 #include "ScratchDir.h"
 #include "TextLineReader.h"
@@ -405,7 +406,7 @@ TEST_F(CfgFileMacroTest, ReplacesEveryOccurrenceInEveryValue) {
 
     const CfgFile::SectionData& app = result.sectionData(Section::Application);
     EXPECT_EQ(CfgFile::pathListValue(*app.find(Property::app_classpath)),
-              L"a.jar;C:\\img\\app\\b.jar");
+              L"a.jar" + listSeparator + L"C:\\img\\app\\b.jar");
     EXPECT_EQ(CfgFile::lastValue(*app.find(Property::app_mainjar)),
               L"C:\\img\\appC:\\img\\appx\\$HOME\\C:\\img\\R:$");
     EXPECT_EQ(result.sectionData(Section::JavaOptions).begin()->second,
@@ -482,7 +483,8 @@ TEST(CfgFileAccess, LastAndPathListValues) {
         "[Application]\napp.classpath=a.jar\napp.classpath=\napp.classpath=c.jar\n"
         "app.mainjar=only.jar\n");
     const CfgFile::SectionData& app = cfg.sectionData(Section::Application);
-    EXPECT_EQ(CfgFile::pathListValue(*app.find(Property::app_classpath)), L"a.jar;;c.jar");
+    EXPECT_EQ(CfgFile::pathListValue(*app.find(Property::app_classpath)),
+              L"a.jar" + listSeparator + listSeparator + L"c.jar");
     EXPECT_EQ(CfgFile::lastValue(*app.find(Property::app_classpath)), L"c.jar");
     EXPECT_EQ(CfgFile::pathListValue(*app.find(Property::app_mainjar)), L"only.jar");
 }

@@ -11,6 +11,7 @@
 #include "Errors.h"
 #include "JvmLauncher.h"
 #include "LogRecorder.h"
+#include "PlatformSyntax.h"
 #include "SysInfo.h"
 #include "TestEnvironment.h"
 
@@ -70,7 +71,7 @@ TEST(JvmInitFromConfigFileTest, ArgumentsComeInTheirFixedOrder) {
          {L"--module-path", L"m1", L"--module-path", L"m2", appPath}},
         {"class path values joined",
          "[Application]\napp.classpath=a\napp.classpath=b\napp.classpath=c\n",
-         {L"-classpath", L"a;b;c", appPath}},
+         {L"-classpath", inPlatformSyntax(L"a;b;c"), appPath}},
         {"last splash value wins",
          "[Application]\napp.splash=" + utf8(splash.missing()) +
              "\napp.splash=" + utf8(splash.file()) + "\n",

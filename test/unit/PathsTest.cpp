@@ -1,4 +1,5 @@
-// The platform-neutral path operations, case by case.
+// The platform-neutral path operations, case by case, in the syntax of the
+// platform under test.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -40,6 +41,7 @@ TEST_P(PathOperations, StripExtension) {
     EXPECT_EQ(FileUtils::stripExtension(GetParam().path), GetParam().stripped);
 }
 
+#ifdef _WIN32
 INSTANTIATE_TEST_SUITE_P(
     Table, PathOperations,
     ::testing::Values(
@@ -67,6 +69,31 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"two_extensions",     L"C:\\a\\x.tar.gz", L"x.tar.gz", L"C:\\a", L"C:\\a\\x.tar.gz", L"C:\\a\\x.tar"},
         PathCase{"lone_dot_component", L"\\.",        L".",      L"",       L"\\.",     L"\\"}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+#else
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathOperations,
+    ::testing::Values(
+        //        name                  path             last        parent     trimmed        stripped
+        PathCase{"empty",              L"",             L"",        L"",       L"",           L""},
+        PathCase{"a",                  L"a",            L"a",       L"",       L"a",          L"a"},
+        PathCase{"rooted_a_b",         L"/a/b",         L"b",       L"/a",     L"/a/b",       L"/a/b"},
+        PathCase{"trailing_slash",     L"/a/b/",        L"",        L"/a/b",   L"/a/b",       L"/a/b/"},
+        PathCase{"rooted_a",           L"/a",           L"a",       L"",       L"/a",         L"/a"},
+        PathCase{"root",               L"/",            L"",        L"",       L"",           L"/"},
+        PathCase{"double_slash",       L"a//b",         L"b",       L"a",      L"a//b",       L"a//b"},
+        PathCase{"slash_dot",          L"a/b/.",        L".",       L"a",      L"a/b/.",      L"a/b/"},
+        PathCase{"slash_dotdot",       L"a/b/..",       L"..",      L"a/b",    L"a/b/..",     L"a/b/."},
+        PathCase{"file_ext",           L"file.sh",      L"file.sh", L"",       L"file.sh",    L"file"},
+        PathCase{"dot_in_dir",         L"x/y.z/w",      L"w",       L"x/y.z",  L"x/y.z/w",    L"x/y.z/w"},
+        PathCase{"hidden",             L".hidden",      L".hidden", L"",       L".hidden",    L""},
+        // A backslash is part of a Linux file name, never a separator.
+        PathCase{"backslash_in_name",  L"/a/b\\c",     L"b\\c",   L"/a",     L"/a/b\\c",   L"/a/b\\c"},
+        PathCase{"backslash_dot_name", L"/a/b\\.x",    L"b\\.x",  L"/a",     L"/a/b\\.x",  L"/a/b\\"},
+        PathCase{"two_extensions",     L"/a/x.tar.gz",  L"x.tar.gz", L"/a",    L"/a/x.tar.gz", L"/a/x.tar"},
+        PathCase{"lone_dot_component", L"/.",           L".",       L"",       L"/.",         L"/"}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+#endif
 
 struct JoinCase {
     const char* name;
@@ -82,6 +109,7 @@ void PrintTo(const JoinCase& c, std::ostream* os) {
 
 class JoinPath : public ::testing::TestWithParam<JoinCase> {};
 
+#ifdef _WIN32
 TEST_P(JoinPath, JoinsWithOneBackslash) {
     EXPECT_EQ(FileUtils::joinPath(GetParam().a, GetParam().b), GetParam().joined);
 }
@@ -108,5 +136,33 @@ TEST(PathBuilderTest, JoinsEveryComponent) {
     EXPECT_EQ((FileUtils::PathBuilder(L"R") << L"app").str(), L"R\\app");
     EXPECT_EQ(FileUtils::PathBuilder().str(), L"");
 }
+#else
+TEST_P(JoinPath, JoinsWithOneSlash) {
+    EXPECT_EQ(FileUtils::joinPath(GetParam().a, GetParam().b), GetParam().joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JoinPath,
+    ::testing::Values(JoinCase{"plain", L"/x", L"y", L"/x/y"},
+                      JoinCase{"a_trailing_slash", L"/x/", L"y", L"/x/y"},
+                      JoinCase{"b_leading_slash", L"/x", L"/y", L"/x/y"},
+                      JoinCase{"only_one_leading_separator_of_b_dropped", L"/x//", L"//y", L"/x//y"},
+                      JoinCase{"a_is_a_separator", L"/", L"y", L"/y"},
+                      JoinCase{"backslashes_are_text", L"a\\", L"\\b", L"a\\/\\b"},
+                      JoinCase{"a_empty", L"", L"y", L"y"},
+                      JoinCase{"b_empty", L"x", L"", L"x"},
+                      JoinCase{"b_trailing_slash_kept", L"a", L"b/", L"a/b/"},
+                      JoinCase{"both_empty", L"", L"", L""}),
+    [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+
+TEST(PathBuilderTest, JoinsEveryComponent) {
+    const NativeString lib = L"/img/runtime/lib/";
+    const NativeString jli = FileUtils::PathBuilder() << lib << L"libjli.so";
+    EXPECT_EQ(jli, L"/img/runtime/lib/libjli.so");
+    EXPECT_EQ((FileUtils::PathBuilder(L"R") << L"app").str(), L"R/app");
+    EXPECT_EQ(FileUtils::PathBuilder().str(), L"");
+}
+
+#endif
 
 } // namespace

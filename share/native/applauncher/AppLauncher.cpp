@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "JvmLauncher.h"
 #include "Logging.h"
+#include "PathSyntax.h"
 #include "Paths.h"
 #include "SysInfo.h"
 
@@ -81,10 +82,16 @@ AppLauncher& AppLauncher::addCfgLookupDir(const NativeString& dir) {
 }
 
 bool AppLauncher::isAppDirInPathVar() const {
+    // A platform without a library search variable to extend (Linux) leaves
+    // the name empty: the application directory never needs adding there.
+    if (pathVarName.empty()) {
+        return true;
+    }
     const NativeString pathVar = tstrings::toLower(
         SysInfo::getEnvVariable(pathVarName, NativeString()));
     const NativeString wanted = tstrings::toLower(appDir);
-    for (const NativeString& entry : tstrings::split(pathVar, L";")) {
+    const NativeString listSeparator(1, PathSyntax::listSeparator);
+    for (const NativeString& entry : tstrings::split(pathVar, listSeparator)) {
         if (entry == wanted) {
             return true;
         }
@@ -130,7 +137,8 @@ std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
     if (!isAppDirInPathVar()) {
         jvm->addEnvironmentVariable(
             pathVarName,
-            SysInfo::getEnvVariable(pathVarName, NativeString()) + L";" + appDir);
+            SysInfo::getEnvVariable(pathVarName, NativeString()) +
+                PathSyntax::listSeparator + appDir);
     }
     jvm->setLibraryPath(findJvmLib(cfg, defaultRuntimeDir, jvmLibCandidates));
     jvm->appendArg(executablePath);

@@ -7,6 +7,7 @@
 
 #include "Errors.h"
 #include "MacroSubstitution.h"
+#include "PathSyntax.h"
 #include "TextLineReader.h"
 
 const CfgFile::SectionKey CfgFile::SectionKey::none(L"");
@@ -196,7 +197,7 @@ NativeString CfgFile::lastValue(const SectionData::value_type& entry) {
 }
 
 NativeString CfgFile::pathListValue(const SectionData::value_type& entry) {
-    return tstrings::join(entry.second, L';');
+    return tstrings::join(entry.second, PathSyntax::listSeparator);
 }
 
 void CfgFile::replaceValues(const SectionKey& section, const PropertyKey& property,

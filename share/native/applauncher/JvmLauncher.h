@@ -64,7 +64,8 @@ struct LaunchDataApi {
 };
 
 extern "C" {
-// Exported by the launcher executable (ordinal 1). Same table on every call.
+// Exported by the launcher executable: ordinal 1 of the Windows program,
+// the one dynamic symbol of the Linux one. Same table on every call.
 const LaunchDataApi* jvmLauncherGetAPI(void);
 }
 

@@ -6,18 +6,9 @@
 
 #include "Logging.h"
 #include "PlatformText.h"
+#include "SourceFileName.h"
 
 namespace {
-
-const char* lastComponentOf(const char* file) {
-    const char* name = file;
-    for (const char* p = file; *p != '\0'; ++p) {
-        if (*p == '\\' || *p == '/') {
-            name = p + 1;
-        }
-    }
-    return name;
-}
 
 // The classic locale's space characters; bytes 0x80 and above never count.
 bool isClassicSpace(char c) {
@@ -38,7 +29,7 @@ NativeString decodeMessage(const char* utf8) {
 
 void logError(const CodeLocation& catchSite, const NativeString& message) {
     const NativeString file =
-        tstrings::fromUtf8(lastComponentOf(catchSite.file ? catchSite.file : ""));
+        tstrings::fromUtf8(sourceFileName(catchSite.file ? catchSite.file : ""));
     const NativeString function =
         tstrings::fromUtf8(catchSite.function ? catchSite.function : "");
     Logger::defaultLogger().log(LogLevel::ERROR, file.c_str(), catchSite.line,
@@ -110,7 +101,7 @@ std::string functionNameFromPretty(const char* prettyFunction) {
 } // namespace errors_detail
 
 std::string makeLocatedMessage(const char* what, const CodeLocation& where) {
-    std::string result(lastComponentOf(where.file != nullptr ? where.file : ""));
+    std::string result(sourceFileName(where.file != nullptr ? where.file : ""));
     result += '(';
     result += std::to_string(where.line);
     result += ") at ";

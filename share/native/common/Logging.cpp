@@ -5,6 +5,7 @@
 
 #include "Immortal.h"
 #include "Paths.h"
+#include "SourceFileName.h"
 #include "SysInfo.h"
 
 namespace {
@@ -106,7 +107,7 @@ void Logger::log(LogLevel level, const wchar_t* fileName,
                  const NativeString& message) const {
     LogEvent event;
     stampLogEvent(event);
-    event.fileName = FileUtils::lastComponent(fileName ? fileName : L"");
+    event.fileName = sourceFileName(fileName ? fileName : L"");
     event.functionName = functionName ? functionName : L"";
     event.levelName = logLevelName(level);
     event.lineNumber = lineNumber;

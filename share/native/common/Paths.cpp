@@ -1,14 +1,9 @@
 #include "Paths.h"
 
-namespace {
+#include "PathSyntax.h"
 
-const wchar_t* const separators = L"\\/";
-
-bool isSeparator(wchar_t c) {
-    return c == L'\\' || c == L'/';
-}
-
-} // namespace
+using PathSyntax::isSeparator;
+using PathSyntax::separators;
 
 namespace FileUtils {
 
@@ -24,7 +19,7 @@ NativeString parentDir(const NativeString& path) {
     std::size_t searchEnd = NativeString::npos;
     if (path.size() >= 2 && path[path.size() - 1] == L'.' &&
         isSeparator(path[path.size() - 2])) {
-        // Skip the trailing "\." so that its separator does not count.
+        // Skip the trailing "\." (or "/.") so that its separator does not count.
         if (path.size() == 2) {
             return NativeString();
         }
@@ -60,7 +55,7 @@ NativeString joinPath(const NativeString& a, const NativeString& b) {
         return a;
     }
     NativeString result = trimTrailingSeparators(a);
-    result += L'\\';
+    result += PathSyntax::separator;
     if (isSeparator(b[0])) {
         result.append(b, 1, NativeString::npos);
     } else {

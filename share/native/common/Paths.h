@@ -2,16 +2,17 @@
 
 #include "tstrings.h"
 
-// Path operations. Backslash and slash both separate components; joining
-// inserts a backslash. Only pathExists and toAbsolutePath touch the file
-// system.
+// Path operations in the platform's syntax (PathSyntax.h): on Windows
+// backslash and slash both separate components and joining inserts a
+// backslash; on Linux only the slash does either. Only pathExists and
+// toAbsolutePath touch the file system.
 namespace FileUtils {
 
 // The text after the last separator; the whole path when there is none.
 NativeString lastComponent(const NativeString& path);
 // The directory part: "C:\a\b" -> "C:\a", "C:\a" -> "C:", "a" -> "".
 NativeString parentDir(const NativeString& path);
-// a and b joined with one backslash: trailing separators of a and one
+// a and b joined with one separator: trailing separators of a and one
 // leading separator of b are dropped; an empty part gives the other.
 NativeString joinPath(const NativeString& a, const NativeString& b);
 NativeString trimTrailingSeparators(const NativeString& path);

@@ -5,7 +5,7 @@
 
 // The runtime calls behind tstrings and errnoText, one definition per
 // platform: windows/native/common/WinPlatformText.cpp (kernel32, UCRT) and
-// test/host/HostPlatformText.cpp (POSIX stand-ins). Not for other callers.
+// linux/native/common/LinuxPlatformText.cpp (glibc). Not for other callers.
 namespace platform_text {
 
 enum class CodePage {

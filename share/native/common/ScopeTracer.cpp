@@ -1,7 +1,7 @@
 #include <string>
 
 #include "Logging.h"
-#include "Paths.h"
+#include "SourceFileName.h"
 
 ScopeTracer::ScopeTracer(Logger& logger, LogLevel level,
                          const wchar_t* fileName, std::int32_t lineNumber,
@@ -26,7 +26,7 @@ ScopeTracer::~ScopeTracer() {
     }
     try {
         const NativeString text = L"Exiting " + scopeName + L" (entered at " +
-                                  FileUtils::lastComponent(fileName) + L":" +
+                                  sourceFileName(fileName.c_str()) + L":" +
                                   std::to_wstring(lineNumber) + L")";
         // The line where the scope began is in the text; the record's own
         // line is 0.

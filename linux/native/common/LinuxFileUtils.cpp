@@ -1,7 +1,6 @@
-// Host stand-ins for the file-system queries of FileUtils: stat for
-// pathExists, and for toAbsolutePath the current directory plus a lexical
-// resolution of "." and ".." (like _wfullpath, the path need not exist).
-// Both separators are accepted; the result uses slashes.
+// The file-system queries of FileUtils on Linux: stat for pathExists, and
+// for toAbsolutePath the current directory plus a lexical resolution of "."
+// and ".." (the path need not exist, and links are not followed).
 #include "Paths.h"
 
 #include <sys/stat.h>
@@ -21,11 +20,11 @@ struct CFree {
 NativeString currentDir() {
     const std::unique_ptr<char, CFree> cwd(getcwd(nullptr, 0));
     if (!cwd) {
-        throw makeError("_tgetcwd() failed", OV_CODE_LOCATION);
+        throw makeError("getcwd() failed", OV_CODE_LOCATION);
     }
     NativeString result = tstrings::fromUtf8(cwd.get());
     if (result.empty()) {
-        throw makeError("_tgetcwd() returned empty string", OV_CODE_LOCATION);
+        throw makeError("getcwd() returned empty string", OV_CODE_LOCATION);
     }
     return result;
 }
@@ -43,7 +42,7 @@ NativeString toAbsolutePath(const NativeString& path) {
     if (path.empty()) {
         return currentDir();
     }
-    const bool rooted = path[0] == L'/' || path[0] == L'\\';
+    const bool rooted = path[0] == L'/';
     const NativeString full = rooted ? path : currentDir() + L"/" + path;
     NativeStringArray parts;
     NativeString piece;
@@ -58,7 +57,7 @@ NativeString toAbsolutePath(const NativeString& path) {
         piece.clear();
     };
     for (const wchar_t c : full) {
-        if (c == L'/' || c == L'\\') {
+        if (c == L'/') {
             flush();
         } else {
             piece += c;

@@ -1,8 +1,10 @@
-// Host stand-ins for the code-page converter, the wide formatter and the
-// errno text. UTF-8 <-> UTF-16 behave like MultiByteToWideChar with
-// MB_ERR_INVALID_CHARS (invalid input gives 0) and WideCharToMultiByte with
-// flags 0 (an unpaired surrogate becomes U+FFFD); the ANSI code page is
-// UTF-8 here. Each wchar_t holds one UTF-16 code unit.
+// The code-page converter, the wide formatter and the errno text on Linux.
+// UTF-8 <-> UTF-16 behave like MultiByteToWideChar with MB_ERR_INVALID_CHARS
+// (invalid input gives 0) and WideCharToMultiByte with flags 0 (an unpaired
+// surrogate becomes U+FFFD). The "ANSI" code page of the runtime's argument
+// strings is UTF-8 too: the runtime decodes them by the locale, which is
+// UTF-8 on every current distribution. Each wchar_t holds one UTF-16 unit,
+// so the core's texts have the same units on both platforms.
 #include "PlatformText.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
-// Host stand-in for Dll: dlopen, dlsym and dlclose. A copy takes its new
-// reference from the handle (the loader's own name of the object, reopened
-// with RTLD_NOLOAD), not from the path text, as the Windows build does.
+// Dll on Linux: dlopen, dlsym and dlclose. A copy takes its new reference
+// from the handle (the loader's own name of the object, reopened with
+// RTLD_NOLOAD), not from the path text, as the Windows build does.
 #include "Dll.h"
 
 #include <dlfcn.h>
@@ -21,7 +21,7 @@ void* loadLibrary(const NativeString& path) {
     void* handle = dlopen(tstrings::toUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const std::string detail = lastDlError();
-        throw makeError(joinSentences(tstrings::toUtf8((tstrings::Builder() << "LoadLibraryW("
+        throw makeError(joinSentences(tstrings::toUtf8((tstrings::Builder() << "dlopen("
                                                                           << path << ") failed")
                                                            .str()),
                                       detail),
@@ -37,7 +37,7 @@ void* addReference(const Dll& other) {
         handle = dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD);
     }
     if (handle == nullptr) {
-        throw makeError(tstrings::Builder() << "GetModuleHandleExW(" << other.path()
+        throw makeError(tstrings::Builder() << "dlopen(" << other.path()
                                             << ") failed",
                         OV_CODE_LOCATION);
     }
@@ -65,7 +65,7 @@ void* Dll::getFunction(const std::string& name) const {
     dlerror();
     void* address = dlsym(handle, name.c_str());
     if (address == nullptr) {
-        throw makeError(tstrings::Builder() << "GetProcAddress(" << libPath << ", " << name
+        throw makeError(tstrings::Builder() << "dlsym(" << libPath << ", " << name
                                             << ") failed",
                         OV_CODE_LOCATION);
     }

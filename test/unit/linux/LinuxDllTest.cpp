@@ -1,4 +1,4 @@
-// The host stand-in of Dll (dlopen): loading, lookup, copies and messages.
+// Dll on Linux (dlopen): loading, lookup, copies and messages.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -26,7 +26,7 @@ NativeString libmPath() {
     return path;
 }
 
-TEST(HostDll, LoadsCopiesAndLooksUp) {
+TEST(LinuxDll, LoadsCopiesAndLooksUp) {
     const NativeString path = libmPath();
     const NativeString spelled = FileUtils::parentDir(path) + L"/./" + FileUtils::lastComponent(path);
     auto original = std::make_unique<Dll>(spelled);
@@ -39,12 +39,12 @@ TEST(HostDll, LoadsCopiesAndLooksUp) {
     EXPECT_EQ(static_cast<CosFunction>(function)(0.0), 1.0);
 }
 
-TEST(HostDll, Failures) {
+TEST(LinuxDll, Failures) {
     try {
         const Dll library(L"/no/such/library.so");
         FAIL() << "no exception";
     } catch (const OvErrorBase& e) {
-        EXPECT_EQ(std::string(e.plainMessage()).rfind("LoadLibraryW(/no/such/library.so) failed", 0), 0u);
+        EXPECT_EQ(std::string(e.plainMessage()).rfind("dlopen(/no/such/library.so) failed", 0), 0u);
     }
     const Dll libm(libmPath());
     try {
@@ -52,7 +52,7 @@ TEST(HostDll, Failures) {
         FAIL() << "no exception";
     } catch (const OvErrorBase& e) {
         EXPECT_EQ(std::string(e.plainMessage()),
-                  "GetProcAddress(" + tstrings::toUtf8(libmPath()) + ", noSuchFunction) failed");
+                  "dlsym(" + tstrings::toUtf8(libmPath()) + ", noSuchFunction) failed");
     }
 }
 

@@ -1,5 +1,5 @@
-// Host stand-in for the platform part of every log record: local time and
-// the process and thread ids.
+// The platform part of every log record on Linux: local time and the
+// process and thread ids.
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>

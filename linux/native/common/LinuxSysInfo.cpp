@@ -1,7 +1,7 @@
-// Host stand-ins for SysInfo: the environment through getenv/setenv, module
-// paths through dladdr and /proc/self/exe, the command line through
-// /proc/self/cmdline. Failures throw OvError<std::runtime_error> with the
-// messages of the Windows implementation.
+// SysInfo on Linux: the environment through getenv/setenv, module paths
+// through dladdr and /proc/self/exe, the command line through
+// /proc/self/cmdline. Failures throw OvError<std::runtime_error>; the
+// environment messages are the launcher's own, as on Windows.
 #include "SysInfo.h"
 
 #include <dlfcn.h>
@@ -20,14 +20,15 @@
 namespace {
 
 // readlink with a buffer that starts at 260 bytes and doubles until the
-// link fits, like the Windows module-path worker.
+// link fits.
 std::string readLink(const char* link) {
     std::vector<char> buffer(260, '\0');
     while (true) {
         const ssize_t reply = readlink(link, buffer.data(), buffer.size());
         if (reply < 0) {
-            throw makeError(joinSentences("GetModuleFileName failed", errnoText()),
-                            OV_CODE_LOCATION);
+            throw makeError(
+                joinSentences(std::string("readlink(") + link + ") failed", errnoText()),
+                OV_CODE_LOCATION);
         }
         if (static_cast<std::size_t>(reply) < buffer.size()) {
             return std::string(buffer.data(), static_cast<std::size_t>(reply));
@@ -43,7 +44,7 @@ namespace SysInfo {
 ModuleHandle getCurrentModuleHandle() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&getCurrentModuleHandle), &info) == 0) {
-        throw makeError("GetModuleHandleExW failed", OV_CODE_LOCATION);
+        throw makeError("dladdr() failed", OV_CODE_LOCATION);
     }
     return info.dli_fbase;
 }
@@ -52,7 +53,7 @@ NativeString getCurrentModulePath() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&getCurrentModuleHandle), &info) == 0 ||
         info.dli_fname == nullptr) {
-        throw makeError("GetModuleFileName failed", OV_CODE_LOCATION);
+        throw makeError("dladdr() failed", OV_CODE_LOCATION);
     }
     // For the main program dladdr gives argv[0], which may be relative.
     if (info.dli_fname[0] != '/') {
@@ -97,7 +98,7 @@ NativeString getSystemDir() {
 NativeStringArray getCommandArgs() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     if (!in) {
-        throw makeError("CommandLineToArgvW failed", OV_CODE_LOCATION);
+        throw makeError("Failed to read /proc/self/cmdline", OV_CODE_LOCATION);
     }
     const std::string all((std::istreambuf_iterator<char>(in)),
                           std::istreambuf_iterator<char>());

@@ -1,0 +1,60 @@
+// The Linux launcher: the launch frame and core of the Windows program, on
+// the in-process road only. The runtime's launcher library finds its VM
+// library by itself and needs no search variable, so there is no library
+// path check, no child process, and the environment is left as it is.
+#include <memory>
+#include <new>
+
+#include "AppLauncher.h"
+#include "JvmLauncher.h"
+#include "PackageFile.h"
+#include "Paths.h"
+#include "SysInfo.h"
+#include "app.h"
+
+namespace {
+
+// The base of per-user configuration: $XDG_CONFIG_HOME, or $HOME/.config
+// when that is unset, empty or relative (a relative value is invalid by the
+// XDG rules); empty when neither is usable.
+NativeString userConfigDir() {
+    const NativeString xdg = SysInfo::getEnvVariable(L"XDG_CONFIG_HOME", NativeString());
+    if (!xdg.empty() && xdg[0] == L'/') {
+        return xdg;
+    }
+    const NativeString home = SysInfo::getEnvVariable(L"HOME", NativeString());
+    if (home.empty()) {
+        return NativeString();
+    }
+    return FileUtils::joinPath(home, L".config");
+}
+
+void launchApp() {
+    const NativeString executablePath = SysInfo::getProcessModulePath();
+    const NativeString rootDir = FileUtils::parentDir(executablePath);
+    const NativeString appDir = (FileUtils::PathBuilder(rootDir) << L"app").str();
+
+    const PackageFile packageFile = PackageFile::loadFromAppDir(appDir);
+
+    AppLauncher launcher;
+    launcher.setImageRootDir(rootDir)
+        .addJvmLibCandidate(L"lib/libjli.so")
+        .setAppDir(appDir)
+        .setDefaultRuntimeDir((FileUtils::PathBuilder(rootDir) << L"runtime").str());
+
+    if (!packageFile.packageName().empty()) {
+        const NativeString configDir = userConfigDir();
+        if (!configDir.empty()) {
+            launcher.addCfgLookupDir(FileUtils::joinPath(configDir, packageFile.packageName()));
+        }
+    }
+
+    const std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
+    jvm->launch();
+}
+
+} // namespace
+
+int main() {
+    return app::launch(std::nothrow, launchApp, nullptr);
+}

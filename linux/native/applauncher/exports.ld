@@ -1,0 +1,7 @@
+/* The launcher's dynamic symbol table: jvmLauncherGetAPI and nothing else. */
+VERSION {
+  {
+    global: jvmLauncherGetAPI;
+    local: *;
+  };
+}
