@@ -38,7 +38,7 @@ IconFile IconFile::parse(const Bytes& file) {
     }
     const std::size_t directoryEnd = headerSize + count * entrySize;
     if (directoryEnd > file.size()) {
-        in.fail("its directory of " + std::to_string(count) + " images is longer than the file");
+        in.fail("its directory of " + std::to_string(count) + " entries is longer than the file");
     }
     IconFile icon;
     for (std::size_t i = 0; i < count; ++i) {
@@ -58,7 +58,7 @@ IconFile IconFile::parse(const Bytes& file) {
         }
         if (offset < directoryEnd || offset > file.size() || size > file.size() - offset) {
             in.fail(which + " (" + std::to_string(size) + " bytes at offset " +
-                    std::to_string(offset) + ") lies outside the file");
+                    std::to_string(offset) + ") is not in the file after its directory");
         }
         image.data = in.slice(offset, size);
         if (!image.isPng()) {

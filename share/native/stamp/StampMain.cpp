@@ -20,6 +20,16 @@ using namespace stamp;
 
 std::filesystem::path pathOf(const std::string& utf8) { return std::filesystem::u8path(utf8); }
 
+// What step returns; a refusal of the file's contents names the file.
+template <typename Step>
+auto about(const std::string& file, Step step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const StampError& e) {
+        throw StampError(file + ": " + e.what());
+    }
+}
+
 int run(const std::vector<std::string>& args) {
     try {
         const StampOptions options = StampOptions::parse(args);
@@ -33,14 +43,18 @@ int run(const std::vector<std::string>& args) {
         if (std::filesystem::equivalent(input, output, error)) {
             throw StampError("the output must be another file than the input");
         }
-        const Bytes launcher = readFile(input);
         std::optional<IconFile> icon;
         if (options.icon) {
-            icon = IconFile::parse(readFile(pathOf(*options.icon)));
+            const Bytes iconBytes = readFile(pathOf(*options.icon));
+            icon = about(*options.icon, [&] { return IconFile::parse(iconBytes); });
         }
         LauncherValues own;
         own.version = HALYARD_STAMP_LAUNCHER_VERSION;
-        writeFileReplacing(output, Stamper::stamp(launcher, icon ? &*icon : nullptr, options.app, own));
+        const Bytes launcher = readFile(input);
+        const Bytes stamped = about(options.input, [&] {
+            return Stamper::stamp(launcher, icon ? &*icon : nullptr, options.app, own);
+        });
+        writeFileReplacing(output, stamped);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "halyard-stamp: " << e.what() << "\n";
