@@ -17,10 +17,10 @@ using e2e::RunResult;
 fs::path stampTool() { return e2e::buildBinDir() / L"halyard-stamp.exe"; }
 fs::path testIcon() { return fs::path(HALYARD_STAMP_DATA) / L"data" / L"test-icon.ico"; }
 
-// The launcher of each machine; the ARM64 one is the deliverable of the
-// other build, absent until that has been built.
-fs::path launcherFor(const std::string& machine) {
-    return machine == "x64" ? e2e::launcherUnderTest() : fs::path(HALYARD_STAMP_ARM64_LAUNCHER);
+// The launcher of this build ("native"), and the deliverable of the other
+// machine's build ("other"), absent until that has been built.
+fs::path launcherFor(const std::string& kind) {
+    return kind == "native" ? e2e::launcherUnderTest() : fs::path(HALYARD_STAMP_OTHER_LAUNCHER);
 }
 
 RunResult stamp(std::vector<std::wstring> args) {
@@ -123,7 +123,7 @@ TEST_P(StampedLauncher, StampingBackWithTheBuildsValuesGivesTheBuildsResources) 
     EXPECT_EQ(resourcesOf(back), built);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, StampedLauncher, ::testing::Values("x64", "arm64"),
+INSTANTIATE_TEST_SUITE_P(Machines, StampedLauncher, ::testing::Values("native", "other"),
                          [](const auto& info) { return info.param; });
 
 void expectBothRoads(const fs::path& launcher) {
@@ -145,7 +145,7 @@ void expectBothRoads(const fs::path& launcher) {
     }
 }
 
-TEST(StampedX64Launcher, RunsOnBothRoads) {
+TEST(StampedNativeLauncher, RunsOnBothRoads) {
     testenv::TempDir temp;
     const fs::path output = temp.path() / L"stamped.exe";
     std::vector<std::wstring> args = appValues();

@@ -21,10 +21,14 @@ struct ObjectDelete {
 };
 using Bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, ObjectDelete>;
 
-// The file's resources without running any of its code (either machine).
+// The file's resources without running any of its code. Wine 8 maps an
+// image of another machine (ARM64 from x86_64) only as a plain data file.
 Module asData(const fs::path& file) {
-    return Module(LoadLibraryExW(file.c_str(), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (HMODULE image = LoadLibraryExW(file.c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {
+        return Module(image);
+    }
+    return Module(LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
 }
 
 std::vector<BYTE> resourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type, WORD language) {
