@@ -150,6 +150,14 @@ Bytes PeImage::resourceBytes() const {
     return ByteReader(file, "resource section").slice(s.rawPointer, size);
 }
 
+std::uint32_t PeImage::Shift::address(std::uint32_t rva) const {
+    return moves(rva) ? static_cast<std::uint32_t>(rva + byAddress) : rva;
+}
+
+std::uint32_t PeImage::Shift::offset(std::uint32_t fileOffset) const {
+    return fileOffset >= oldFileEnd ? static_cast<std::uint32_t>(fileOffset + byOffset) : fileOffset;
+}
+
 Bytes PeImage::withResources(const Bytes& contents) const {
     const ByteReader in(file, "PE image");
     const std::size_t index = resourceIndex();
@@ -158,35 +166,28 @@ Bytes PeImage::withResources(const Bytes& contents) const {
     const std::uint32_t fileAlignment = in.u32(optionalHeader + 36);
 
     // What moves: everything after the old section, in memory and in the file.
-    const std::uint64_t oldEnd = alignUp(std::uint64_t{rsrc.virtualAddress} + rsrc.virtualSize, sectionAlignment);
     const std::uint64_t newEnd = alignUp(std::uint64_t{rsrc.virtualAddress} + contents.size(), sectionAlignment);
     const std::uint64_t newRaw = alignUp(contents.size(), fileAlignment);
-    const std::uint64_t oldFileEnd = std::uint64_t{rsrc.rawPointer} + rsrc.rawSize;
-    const std::int64_t moveRva = static_cast<std::int64_t>(newEnd) - static_cast<std::int64_t>(oldEnd);
-    const std::int64_t moveFile = static_cast<std::int64_t>(newRaw) - static_cast<std::int64_t>(rsrc.rawSize);
-    if (newEnd > 0xFFFFFFFFu || file.size() + moveFile > 0xFFFFFFFFu) {
+    Shift shift;
+    shift.oldEnd = alignUp(std::uint64_t{rsrc.virtualAddress} + rsrc.virtualSize, sectionAlignment);
+    shift.oldFileEnd = std::uint64_t{rsrc.rawPointer} + rsrc.rawSize;
+    shift.byAddress = static_cast<std::int64_t>(newEnd) - static_cast<std::int64_t>(shift.oldEnd);
+    shift.byOffset = static_cast<std::int64_t>(newRaw) - static_cast<std::int64_t>(rsrc.rawSize);
+    if (newEnd > 0xFFFFFFFFu || file.size() + shift.byOffset > 0xFFFFFFFFu) {
         throw StampError("the resources do not fit the image");
     }
     for (std::size_t i = index + 1; i < sectionList.size(); ++i) {
         const Section& s = sectionList[i];
-        if (s.virtualAddress < oldEnd || (s.rawSize && s.rawPointer < oldFileEnd)) {
+        if (s.virtualAddress < shift.oldEnd || (s.rawSize && s.rawPointer < shift.oldFileEnd)) {
             throw StampError("not a halyard launcher: section " + s.name +
                              " overlaps the resource section");
         }
     }
-    const auto moved = [oldEnd](std::uint64_t rva) { return rva >= oldEnd; };
-    const auto shiftRva = [&](std::uint32_t rva) {
-        return moved(rva) ? static_cast<std::uint32_t>(rva + moveRva) : rva;
-    };
-    const auto shiftFile = [&](std::uint32_t offset) {
-        return offset >= oldFileEnd ? static_cast<std::uint32_t>(offset + moveFile) : offset;
-    };
-
-    // Only tables whose contents do not hold addresses of their own may
-    // move: the base relocations and the debug directory.
+    // Only tables whose contents hold no addresses of their own may move:
+    // the base relocations and the debug directory.
     for (std::size_t d = 0; d < directoryCount; ++d) {
         const std::uint32_t rva = directoryRva(d);
-        if (rva && moved(rva) && d != relocationDirectory && d != debugDirectory) {
+        if (rva && shift.moves(rva) && d != relocationDirectory && d != debugDirectory) {
             throw StampError("not a halyard launcher: data directory " + std::to_string(d) +
                              " lies after the resource section");
         }
@@ -195,7 +196,8 @@ Bytes PeImage::withResources(const Bytes& contents) const {
     Bytes out(file.begin(), file.begin() + rsrc.rawPointer);
     out.insert(out.end(), contents.begin(), contents.end());
     out.resize(rsrc.rawPointer + newRaw, 0);
-    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(oldFileEnd, file.size())), file.end());
+    const auto rest = std::min<std::uint64_t>(shift.oldFileEnd, file.size());
+    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(rest), file.end());
 
     // The section table.
     put32(out, rsrc.headerOffset + 8, static_cast<std::uint32_t>(contents.size()));
@@ -203,89 +205,98 @@ Bytes PeImage::withResources(const Bytes& contents) const {
     std::uint64_t imageEnd = newEnd;
     for (std::size_t i = index + 1; i < sectionList.size(); ++i) {
         const Section& s = sectionList[i];
-        put32(out, s.headerOffset + 12, shiftRva(s.virtualAddress));
+        put32(out, s.headerOffset + 12, shift.address(s.virtualAddress));
         if (s.rawSize) {
-            put32(out, s.headerOffset + 20, shiftFile(s.rawPointer));
+            put32(out, s.headerOffset + 20, shift.offset(s.rawPointer));
         }
-        imageEnd = alignUp(std::uint64_t{shiftRva(s.virtualAddress)} + s.virtualSize, sectionAlignment);
+        imageEnd = alignUp(std::uint64_t{shift.address(s.virtualAddress)} + s.virtualSize, sectionAlignment);
     }
 
-    // The headers that sum up the sections.
+    // The headers that sum up the sections: the COFF symbol table (its
+    // string table holds the long section names) follows the sections.
     const std::uint32_t symbols = in.u32(coffHeader + 8);
     if (symbols) {
-        put32(out, coffHeader + 8, shiftFile(symbols));
+        put32(out, coffHeader + 8, shift.offset(symbols));
     }
     if (rsrc.characteristics & initializedData) {
-        put32(out, optionalHeader + 8, static_cast<std::uint32_t>(in.u32(optionalHeader + 8) + moveFile));
+        put32(out, optionalHeader + 8, static_cast<std::uint32_t>(in.u32(optionalHeader + 8) + shift.byOffset));
     }
     put32(out, optionalHeader + 56, static_cast<std::uint32_t>(imageEnd));
     const std::size_t directories = optionalHeader + directoryOffset;
     put32(out, directories + resourceDirectory * 8 + 4, static_cast<std::uint32_t>(contents.size()));
     for (const std::size_t d : {relocationDirectory, debugDirectory}) {
         if (d < directoryCount) {
-            put32(out, directories + d * 8, shiftRva(directoryRva(d)));
+            put32(out, directories + d * 8, shift.address(directoryRva(d)));
         }
     }
-
-    // Debug entries name their data by address and by file offset.
-    if (directorySize(debugDirectory)) {
-        const std::size_t count = directorySize(debugDirectory) / debugEntrySize;
-        const std::size_t at = offsetOf(directoryRva(debugDirectory), count * debugEntrySize, "the debug directory");
-        const std::size_t outAt = at >= oldFileEnd ? static_cast<std::size_t>(at + moveFile) : at;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t entry = i * debugEntrySize;
-            const std::uint32_t rva = in.u32(at + entry + 20);
-            const std::uint32_t pointer = in.u32(at + entry + 24);
-            if (rva) {
-                put32(out, outAt + entry + 20, shiftRva(rva));
-            }
-            if (pointer) {
-                put32(out, outAt + entry + 24, shiftFile(pointer));
-            }
-        }
-    }
-
-    // Base relocations: the blocks of pages that moved follow them; a
-    // pointer into the moved sections would have to change as well, which
-    // the tool does not do.
-    const std::uint32_t relocSize = directorySize(relocationDirectory);
-    if (relocSize) {
-        const ByteReader relocs(file, "base relocations");
-        const std::size_t at = offsetOf(directoryRva(relocationDirectory), relocSize, "the base relocations");
-        const std::size_t outAt = at >= oldFileEnd ? static_cast<std::size_t>(at + moveFile) : at;
-        const std::uint64_t imageBase = in.u64(optionalHeader + 24);
-        for (std::size_t block = 0; block + 8 <= relocSize;) {
-            const std::uint32_t page = relocs.u32(at + block);
-            const std::uint32_t blockSize = relocs.u32(at + block + 4);
-            if (blockSize < 8 || blockSize > relocSize - block) {
-                throw StampError("not a PE image: a damaged base relocation block");
-            }
-            for (std::size_t e = 8; e + 2 <= blockSize; e += 2) {
-                const std::uint16_t entry = relocs.u16(at + block + e);
-                const std::uint16_t type = entry >> 12;
-                if (type == relocationAbsolute) {
-                    continue;
-                }
-                if (type != relocationDir64) {
-                    throw StampError("not a halyard launcher: base relocation of type " + std::to_string(type));
-                }
-                const std::uint32_t target = page + (entry & 0xFFF);
-                // A pointer in zero-filled memory is zero until relocated.
-                const auto where = findOffset(target, 8);
-                const std::uint64_t value = where ? in.u64(*where) : 0;
-                if (value >= imageBase && moved(value - imageBase)) {
-                    throw StampError("not a halyard launcher: a pointer into the sections after the resources");
-                }
-            }
-            if (moved(page)) {
-                put32(out, outAt + block, shiftRva(page));
-            }
-            block += blockSize;
-        }
-    }
+    moveDebugEntries(out, shift);
+    moveRelocations(out, shift);
 
     put32(out, checksumOffset(), checksum(out, checksumOffset()));
     return out;
+}
+
+void PeImage::moveDebugEntries(Bytes& out, const Shift& shift) const {
+    // Each entry names its data by address and by file offset.
+    if (!directorySize(debugDirectory)) {
+        return;
+    }
+    const ByteReader in(file, "debug directory");
+    const std::size_t count = directorySize(debugDirectory) / debugEntrySize;
+    const std::size_t at = offsetOf(directoryRva(debugDirectory), count * debugEntrySize, "the debug directory");
+    const std::size_t outAt = shift.offset(static_cast<std::uint32_t>(at));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = i * debugEntrySize;
+        const std::uint32_t rva = in.u32(at + entry + 20);
+        const std::uint32_t pointer = in.u32(at + entry + 24);
+        if (rva) {
+            put32(out, outAt + entry + 20, shift.address(rva));
+        }
+        if (pointer) {
+            put32(out, outAt + entry + 24, shift.offset(pointer));
+        }
+    }
+}
+
+void PeImage::moveRelocations(Bytes& out, const Shift& shift) const {
+    // The blocks of pages that moved follow them. A pointer into the moved
+    // sections would have to change as well, which the tool does not do:
+    // such an image is refused.
+    const std::uint32_t size = directorySize(relocationDirectory);
+    if (!size) {
+        return;
+    }
+    const ByteReader in(file, "base relocations");
+    const std::size_t at = offsetOf(directoryRva(relocationDirectory), size, "the base relocations");
+    const std::size_t outAt = shift.offset(static_cast<std::uint32_t>(at));
+    const std::uint64_t imageBase = in.u64(optionalHeader + 24);
+    for (std::size_t block = 0; block + 8 <= size;) {
+        const std::uint32_t page = in.u32(at + block);
+        const std::uint32_t blockSize = in.u32(at + block + 4);
+        if (blockSize < 8 || blockSize > size - block) {
+            throw StampError("not a PE image: a damaged base relocation block");
+        }
+        for (std::size_t e = 8; e + 2 <= blockSize; e += 2) {
+            const std::uint16_t entry = in.u16(at + block + e);
+            const std::uint16_t type = entry >> 12;
+            if (type == relocationAbsolute) {
+                continue;
+            }
+            if (type != relocationDir64) {
+                throw StampError("not a halyard launcher: base relocation of type " + std::to_string(type));
+            }
+            // A pointer in zero-filled memory is zero until relocated.
+            const auto where = findOffset(page + (entry & 0xFFF), 8);
+            const std::uint64_t value = where ? in.u64(*where) : 0;
+            if (value >= imageBase && shift.moves(value - imageBase)) {
+                throw StampError("not a halyard launcher: a pointer into the sections after the resources");
+            }
+        }
+        if (shift.moves(page)) {
+            put32(out, outAt + block, shift.address(page));
+        }
+        block += blockSize;
+    }
 }
 
 std::uint32_t PeImage::checksum(const Bytes& file, std::size_t checksumOffset) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ByteReader.h"
@@ -56,7 +57,21 @@ public:
     std::uint32_t directorySize(std::size_t index) const;
 
 private:
+    // How the sections after the resource section move.
+    struct Shift {
+        std::uint64_t oldEnd = 0;      // the first address after the old section
+        std::uint64_t oldFileEnd = 0;  // the first file offset after it
+        std::int64_t byAddress = 0;
+        std::int64_t byOffset = 0;
+
+        bool moves(std::uint64_t rva) const { return rva >= oldEnd; }
+        std::uint32_t address(std::uint32_t rva) const;
+        std::uint32_t offset(std::uint32_t fileOffset) const;
+    };
+
     explicit PeImage(Bytes file) : file(std::move(file)) {}
+    void moveDebugEntries(Bytes& out, const Shift& shift) const;
+    void moveRelocations(Bytes& out, const Shift& shift) const;
     // The file offset of an address inside a section's file data; throws
     // when the range [rva, rva + size) is not there.
     std::optional<std::size_t> findOffset(std::uint32_t rva, std::size_t size) const;
