@@ -48,8 +48,7 @@ int run(const std::vector<std::string>& args) {
             const Bytes iconBytes = readFile(pathOf(*options.icon));
             icon = about(*options.icon, [&] { return IconFile::parse(iconBytes); });
         }
-        LauncherValues own;
-        own.version = HALYARD_STAMP_LAUNCHER_VERSION;
+        const LauncherValues own;
         const Bytes launcher = readFile(input);
         const Bytes stamped = about(options.input, [&] {
             return Stamper::stamp(launcher, icon ? &*icon : nullptr, options.app, own);

@@ -11,7 +11,7 @@ namespace stamp {
 // The per-application values of the executable's version resource (UTF-8).
 struct AppValues {
     std::string name = "halyard";
-    std::string version = "1.0.0";
+    std::string version = HALYARD_STAMP_LAUNCHER_VERSION;
     std::string vendor = "halyard developers";
     std::string copyright = "Copyright (c) halyard developers";
     std::string originalFilename = "halyard.exe";
@@ -23,7 +23,7 @@ struct AppValues {
 struct LauncherValues {
     std::string vendor = "halyard developers";
     std::string description = "halyard application launcher";
-    std::string version = "1.0.0";
+    std::string version = HALYARD_STAMP_LAUNCHER_VERSION;
 };
 
 // The VS_VERSIONINFO resource with the build's keys, code pages and

@@ -85,8 +85,8 @@ TEST_P(StampedLauncher, WindowsReadsBackEveryValueAndIconSize) {
     }
     const std::pair<const wchar_t*, std::wstring> own[] = {
         {L"CompanyName", L"halyard developers"}, {L"FileDescription", L"halyard application launcher"},
-        {L"FileVersion", L"1.0.0"},             {L"InternalName", L"halyard"},
-        {L"ProductName", L"halyard"},           {L"ProductVersion", L"1.0.0"}};
+        {L"FileVersion", HALYARD_STAMP_LAUNCHER_VERSION}, {L"InternalName", L"halyard"},
+        {L"ProductName", L"halyard"},           {L"ProductVersion", HALYARD_STAMP_LAUNCHER_VERSION}};
     for (const auto& [key, value] : own) {
         EXPECT_EQ(info->text(L"040904b0", key), value) << "040904b0 " << e2e::utf8(key);
     }
