@@ -3,17 +3,17 @@
 // standard error it was given. Needs a real console: run-in-terminal.sh.
 #include <gtest/gtest.h>
 
+#include "OwnedHandle.h"
 #include "Scenario.h"
 
 namespace e2e {
 namespace {
 
 TEST(DebugConsole, TraceGoesToTheStartingProgramsConsole) {
-    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(console, INVALID_HANDLE_VALUE) << "no console: run the test in a terminal";
-    CloseHandle(console);
+    const UniqueFileHandle console(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(console) << "no console: run the test in a terminal";
 
     AppImage image;
     image.removeRuntime();

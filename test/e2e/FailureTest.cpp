@@ -122,11 +122,7 @@ TEST_P(Failure, OneLineWithThePlainMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Failure,
-    ::testing::Combine(::testing::ValuesIn(failureCases), ::testing::Bool()),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) ? "_ChildProcess" : "_InProcess");
-    });
+    ::testing::Combine(::testing::ValuesIn(failureCases), ::testing::Bool()), RowAndRoadName());
 
 } // namespace
 } // namespace e2e

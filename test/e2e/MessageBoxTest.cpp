@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "Scenario.h"
 
@@ -69,6 +70,30 @@ TEST(ErrorBoxes, NoneOnSuccess) {
         EXPECT_EQ(result.exitCode, 0u);
         EXPECT_TRUE(result.boxes.empty());
         EXPECT_TRUE(image.record());
+    }
+}
+
+// A runtime that ends the process itself (the application's exit, a VM that
+// cannot start) leaves the launcher nothing to report.
+TEST(ErrorBoxes, NoneWhenTheRuntimeEndsTheProcess) {
+    const std::pair<const wchar_t*, const wchar_t*> ends[] = {
+        {L"STANDIN_JLI_EXIT", L"3"},
+        {L"STANDIN_JLI_MISSING_CLASSES", L"com.example.Main"},
+    };
+    for (const auto& [name, value] : ends) {
+        for (const bool child : {false, true}) {
+            SCOPED_TRACE(utf8(name) + (child ? ", child process" : ", in-process"));
+            AppImage image;
+            RunOptions options = child ? childProcessOptions(image) : inProcessOptions(image);
+            options.watchBoxes = true;
+            options.env.emplace_back(name, std::wstring(value));
+
+            const RunResult result = runLauncher(image, options);
+
+            EXPECT_NE(result.exitCode, 0u);
+            EXPECT_TRUE(result.boxes.empty());
+            EXPECT_TRUE(image.record());
+        }
     }
 }
 

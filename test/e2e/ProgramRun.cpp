@@ -11,19 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "AppImage.h"
+#include "OwnedHandle.h"
 
 namespace e2e {
 
 namespace {
-
-struct HandleCloser {
-    HANDLE handle;
-    ~HandleCloser() {
-        if (handle && handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
-        }
-    }
-};
 
 struct CaseInsensitiveLess {
     bool operator()(const std::wstring& a, const std::wstring& b) const {
@@ -82,18 +74,17 @@ HANDLE inheritableFile(const std::filesystem::path& path) {
 // The process and everything it started, as far as the system still knows.
 std::set<DWORD> processTree(DWORD root) {
     std::set<DWORD> tree{root};
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    const UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
         return tree;
     }
     std::vector<std::pair<DWORD, DWORD>> links;
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
         links.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
     }
-    CloseHandle(snapshot);
     for (bool grown = true; grown;) {
         grown = false;
         for (const auto& [pid, parent] : links) {
@@ -252,9 +243,9 @@ std::optional<std::wstring> currentVar(const std::wstring& name) {
 
 RunResult runProgram(const std::filesystem::path& exe, const RunOptions& options) {
     const testenv::TempDir streams;
-    const HandleCloser out{inheritableFile(streams / L"out.txt")};
-    const HandleCloser err{inheritableFile(streams / L"err.txt")};
-    if (out.handle == INVALID_HANDLE_VALUE || err.handle == INVALID_HANDLE_VALUE) {
+    const UniqueFileHandle out(inheritableFile(streams / L"out.txt"));
+    const UniqueFileHandle err(inheritableFile(streams / L"err.txt"));
+    if (!out || !err) {
         throw std::runtime_error("cannot create the output files");
     }
 
@@ -272,8 +263,8 @@ RunResult runProgram(const std::filesystem::path& exe, const RunOptions& options
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullptr;
-    startup.hStdOutput = out.handle;
-    startup.hStdError = err.handle;
+    startup.hStdOutput = out.get();
+    startup.hStdError = err.get();
     PROCESS_INFORMATION info = {};
     const std::wstring workDir = options.workDir.wstring();
     if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
@@ -284,8 +275,8 @@ RunResult runProgram(const std::filesystem::path& exe, const RunOptions& options
         throw std::runtime_error("CreateProcessW failed: " +
                                  std::to_string(GetLastError()));
     }
-    const HandleCloser process{info.hProcess};
-    const HandleCloser thread{info.hThread};
+    const UniqueHandle process(info.hProcess);
+    const UniqueHandle thread(info.hThread);
     if (options.whileSuspended) {
         options.whileSuspended(info);
     }

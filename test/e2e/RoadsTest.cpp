@@ -3,8 +3,13 @@
 // finds the directory on the extended "PATH".
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
+#include "OwnedHandle.h"
 #include "Scenario.h"
 
 namespace e2e {
@@ -80,6 +85,34 @@ TEST(Roads, ChildRunsInTheJobAndInProcessNeedsNone) {
                                  "\ninjob=" + (selfInJob() ? "1" : "0") + "\n");
 }
 
+// The job's limits, by their effect (Wine 8 answers a query of a job's
+// limits with zeros): the processes the application starts are outside it
+// (silent breakaway), and the child ends with the launcher, even when the
+// launcher is ended from outside (kill on job close).
+TEST(Roads, ChildsJobLetsProcessesGoAndEndsWithTheLauncher) {
+    AppImage image;
+    image.useJli(L"halyard_e2e_probe_jli.dll");
+    RunOptions options = childProcessOptions(image);
+    options.env.emplace_back(L"HALYARD_E2E_GRANDCHILD", std::wstring(L"1"));
+    options.env.emplace_back(L"HALYARD_E2E_KILL_PARENT", std::wstring(L"1"));
+
+    const RunResult result = runLauncher(image, options);
+
+    EXPECT_EQ(result.exitCode, 77u) << "the launcher was not ended by its child";
+    const std::string probe = image.probe();
+    EXPECT_NE(probe.find("injob=1\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("grandchildinjob=0\n"), std::string::npos) << probe;
+    const std::size_t pidAt = probe.find("pid=");
+    ASSERT_EQ(pidAt, 0u) << probe;
+    const DWORD childPid = static_cast<DWORD>(std::stoul(probe.substr(4)));
+    const UniqueHandle child(OpenProcess(SYNCHRONIZE, FALSE, childPid));
+    if (child) {
+        EXPECT_EQ(WaitForSingleObject(child.get(), 5000), WAIT_OBJECT_0)
+            << "the child outlived the launcher";
+    }
+    EXPECT_EQ(image.probe().find("survived"), std::string::npos) << image.probe();
+}
+
 class ChildExitCode : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(ChildExitCode, PassesThroughAllBits) {
@@ -102,6 +135,68 @@ INSTANTIATE_TEST_SUITE_P(Codes, ChildExitCode,
                              std::snprintf(name, sizeof name, "x%08X", info.param);
                              return std::string(name);
                          });
+
+// A real runtime ends the process itself when the application exits or the
+// VM cannot start; the launcher never gets control back. Its process (on the
+// child road: the child first, then the launcher) ends with the runtime's
+// code, and only the runtime's own text is on standard error (written in
+// text mode, so with CR LF line ends).
+struct RuntimeEndCase {
+    const char* name;
+    std::vector<std::pair<std::wstring, std::wstring>> env;
+    std::uint32_t exitCode;
+    std::string err;
+};
+
+void PrintTo(const RuntimeEndCase& row, std::ostream* os) { *os << row.name; }
+
+const RuntimeEndCase runtimeEndCases[] = {
+    {"Exit0", {{L"STANDIN_JLI_EXIT", L"0"}}, 0, ""},
+    {"Exit3", {{L"STANDIN_JLI_EXIT", L"3"}}, 3, ""},
+    {"Exit255", {{L"STANDIN_JLI_EXIT", L"255"}}, 255, ""},
+    {"Exit256", {{L"STANDIN_JLI_EXIT", L"256"}}, 256, ""},
+    {"Exit70000", {{L"STANDIN_JLI_EXIT", L"70000"}}, 70000, ""},
+    {"ExitMinus1", {{L"STANDIN_JLI_EXIT", L"-1"}}, 0xFFFFFFFFu, ""},
+    // The runtime's return value is never seen.
+    {"ExitDespiteAFailingResult", {{L"STANDIN_JLI_EXIT", L"4"}, {L"STANDIN_JLI_RESULT", L"1"}}, 4, ""},
+    {"UnrecognizedOption",
+     {{L"STANDIN_JLI_UNRECOGNIZED_OPTIONS", L"-Xfoo"}},
+     1,
+     "Unrecognized option: -Xfoo\r\n"
+     "Error: Could not create the Java Virtual Machine.\r\n"
+     "Error: A fatal exception has occurred. Program will exit.\r\n"},
+    {"MissingMainClass",
+     {{L"STANDIN_JLI_MISSING_CLASSES", L"com.example.Main"}},
+     1,
+     "Error: Could not find or load main class com.example.Main\r\n"
+     "Caused by: java.lang.ClassNotFoundException: com.example.Main\r\n"},
+};
+
+class RuntimeEnds : public ::testing::TestWithParam<std::tuple<RuntimeEndCase, bool>> {};
+
+TEST_P(RuntimeEnds, ProcessEndsWithTheRuntimesCodeAndText) {
+    const auto& [row, child] = GetParam();
+    AppImage image;
+    image.setCfg(std::string("[Application]\napp.mainclass=com.example.Main\n"
+                             "[JavaOptions]\njava-options=-Xfoo\n"));
+    RunOptions options = child ? childProcessOptions(image) : inProcessOptions(image);
+    for (const auto& [name, value] : row.env) {
+        options.env.emplace_back(name, value);
+    }
+
+    const RunResult result = runLauncher(image, options);
+
+    EXPECT_EQ(result.exitCode, row.exitCode);
+    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(result.out, "");
+    const auto record = image.record();
+    ASSERT_TRUE(record) << "JLI_Launch was not called";
+    EXPECT_EQ(record->pid == result.pid, !child);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RuntimeEnds,
+    ::testing::Combine(::testing::ValuesIn(runtimeEndCases), ::testing::Bool()), RowAndRoadName());
 
 // Every argument reaches JLI_Launch unchanged on both roads (in the ANSI
 // code page, as the runtime receives it).

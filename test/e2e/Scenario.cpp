@@ -18,6 +18,8 @@ RunOptions launcherOptions(const AppImage& image) {
         {L"STANDIN_JLI_ENV_NAMES", std::wstring(L"PATH")},
         {L"HALYARD_E2E_PROBE", image.probeFile().wstring()},
         {L"HALYARD_E2E_EXIT_CODE", std::nullopt},
+        {L"HALYARD_E2E_GRANDCHILD", std::nullopt},
+        {L"HALYARD_E2E_KILL_PARENT", std::nullopt},
         {L"LOCALAPPDATA", image.localAppData().wstring()},
         {L"APPDATA", image.roamingAppData().wstring()},
     };

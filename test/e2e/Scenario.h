@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AppImage.h"
@@ -38,6 +39,17 @@ std::string regexEscape(const std::string& text);
 // order of the patterns; other lines may come between them.
 ::testing::AssertionResult linesInOrder(const std::vector<std::string>& lines,
                                         const std::vector<std::string>& patterns);
+
+// The test name of a row of a table crossed with the two roads (a tuple of
+// the row, which has a name, and true for the child road):
+// "<row>_InProcess", "<row>_ChildProcess".
+struct RowAndRoadName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "_ChildProcess" : "_InProcess");
+    }
+};
 
 std::wstring upper(std::wstring text);
 std::wstring lower(std::wstring text);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CfgFile.h"
+#include "LogAppenders.h"
 #include "Logging.h"
 #include "TextLineReader.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "LogAppenders.h"
 #include "Logging.h"
 #include "PackageFile.h"
 #include "Paths.h"

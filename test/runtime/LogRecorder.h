@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "LogAppenders.h"
 #include "Logging.h"
 
 class LogRecorder : public LogAppender {

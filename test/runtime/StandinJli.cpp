@@ -1,6 +1,8 @@
 // Stand-in for the runtime's launcher library. Its launch entry writes down
 // everything it receives and the state of the process at the call, then
-// returns the result the test asked for. See README.md for the interface.
+// returns the result the test asked for, or ends the process the way a real
+// runtime does (the application's exit, a start-up failure). See README.md
+// for the interface.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -8,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "OwnedHandle.h"
 
 namespace {
 
@@ -81,33 +86,96 @@ char* argvEntry(char** argv, int index) {
 
 DWORD parentProcessId() {
     const DWORD self = GetCurrentProcessId();
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
-    DWORD parent = 0;
+    const UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
+    for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
         if (entry.th32ProcessID == self) {
-            parent = entry.th32ParentProcessID;
-            break;
+            return entry.th32ParentProcessID;
         }
     }
-    CloseHandle(snapshot);
-    return parent;
+    return 0;
 }
 
-// Full 32 bits: decimal, negative or 0x-prefixed hexadecimal.
-int requestedResult() {
+// Full 32 bits: decimal, negative or 0x-prefixed hexadecimal; false when
+// the variable is unset or empty.
+bool requestedNumber(const wchar_t* name, int* number) {
     bool isSet = false;
-    const std::wstring text = envValue(L"STANDIN_JLI_RESULT", &isSet);
+    const std::wstring text = envValue(name, &isSet);
     if (!isSet || text.empty()) {
-        return 0;
+        return false;
     }
     const long long value = _wcstoi64(text.c_str(), nullptr, 0);
-    return static_cast<int>(static_cast<unsigned int>(value));
+    *number = static_cast<int>(static_cast<unsigned int>(value));
+    return true;
+}
+
+int requestedResult() {
+    int result = 0;
+    return requestedNumber(L"STANDIN_JLI_RESULT", &result) ? result : 0;
+}
+
+// The non-empty parts of a ";"-separated variable.
+std::vector<std::wstring> listVar(const wchar_t* name) {
+    bool isSet = false;
+    const std::wstring text = envValue(name, &isSet);
+    std::vector<std::wstring> parts;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(L';', start);
+        if (end == std::wstring::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            parts.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The first argument that one of the variable's texts names, or null.
+const char* firstListedArg(int argc, char** argv, const wchar_t* name) {
+    if (!argv || argc < 0) {
+        return nullptr;
+    }
+    const std::vector<std::wstring> listed = listVar(name);
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argvEntry(argv, i);
+        for (const std::wstring& text : listed) {
+            if (arg && narrowAscii(text) == arg) {
+                return arg;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A real runtime does not return from its launch entry when the VM cannot
+// start or the application exits: it prints its own text and ends the
+// process itself, through the C runtime's exit.
+[[noreturn]] void failStartUp(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    std::exit(1);
+}
+
+// Ends the process as configured instead of returning; returns when nothing
+// is configured for this call.
+void endProcessIfAsked(int argc, char** argv) {
+    if (const char* option = firstListedArg(argc, argv, L"STANDIN_JLI_UNRECOGNIZED_OPTIONS")) {
+        failStartUp(std::string("Unrecognized option: ") + option +
+                    "\nError: Could not create the Java Virtual Machine.\n"
+                    "Error: A fatal exception has occurred. Program will exit.\n");
+    }
+    if (const char* mainClass = firstListedArg(argc, argv, L"STANDIN_JLI_MISSING_CLASSES")) {
+        failStartUp(std::string("Error: Could not find or load main class ") + mainClass +
+                    "\nCaused by: java.lang.ClassNotFoundException: " + mainClass + "\n");
+    }
+    int exitCode = 0;
+    if (requestedNumber(L"STANDIN_JLI_EXIT", &exitCode)) {
+        std::exit(exitCode);
+    }
 }
 
 void writeRecord(const std::string& record) {
@@ -166,19 +234,7 @@ JLI_Launch
     appendLine(record, "javaw", std::to_string(javaw));
     appendLine(record, "ergo", std::to_string(ergo));
 
-    bool namesSet = false;
-    const std::wstring names = envValue(L"STANDIN_JLI_ENV_NAMES", &namesSet);
-    std::size_t start = 0;
-    while (start < names.size()) {
-        std::size_t end = names.find(L';', start);
-        if (end == std::wstring::npos) {
-            end = names.size();
-        }
-        const std::wstring name = names.substr(start, end - start);
-        start = end + 1;
-        if (name.empty()) {
-            continue;
-        }
+    for (const std::wstring& name : listVar(L"STANDIN_JLI_ENV_NAMES")) {
         bool isSet = false;
         const std::wstring value = envValue(name.c_str(), &isSet);
         std::string hex;
@@ -194,5 +250,6 @@ JLI_Launch
     appendLine(record, "result", std::to_string(result));
 
     writeRecord(record);
+    endProcessIfAsked(argc, argv);
     return result;
 }

@@ -100,18 +100,19 @@ private:
     std::optional<std::wstring> saved;
 };
 
-// A fresh directory below the system's temporary directory, removed with all
-// its content at the end. suffix (ASCII on the host) ends the name.
+// A fresh directory below the system's temporary directory (or below base),
+// removed with all its content at the end. suffix (ASCII on the host) ends
+// the name.
 class TempDir {
 public:
-    explicit TempDir(const std::wstring& suffix = L"") {
+    explicit TempDir(const std::wstring& suffix = L"",
+                     const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
         static std::atomic<unsigned> counter{0};
         std::random_device random;
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::wstring name = L"halyard-test-" + std::to_wstring(random()) +
                                       L"-" + std::to_wstring(counter++) + suffix;
-            const std::filesystem::path candidate =
-                std::filesystem::temp_directory_path() / name;
+            const std::filesystem::path candidate = base / name;
             if (std::filesystem::create_directory(candidate)) {
                 dir = candidate;
                 return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -224,6 +225,54 @@ TEST(ErrorsReport, UnknownException) {
     EXPECT_EQ(r.lineNumber, -1);
     EXPECT_EQ(r.functionName, L"Executor::worker");
     EXPECT_EQ(r.message, L"Unknown exception caught");
+}
+
+// A boundary gives the body's result, or reports at its own location what
+// the body threw (a std::runtime_error with its text, anything else as
+// unknown) and gives the failure value.
+TEST(ErrorsGuardBoundary, ReportsAtTheBoundaryAndGoesOnWithTheFailureValue) {
+    const CodeLocation boundary{"C:\\src\\JvmLauncher.cpp", "(anonymous namespace)::closeHandle", 12};
+    RecordCapture capture;
+
+    EXPECT_EQ(guardBoundary(boundary, -1, [] { return 7; }), 7);
+    EXPECT_EQ(guardBoundary(boundary, -1,
+                            [] () -> int { throw makeError("too big", CodeLocation{"w.cpp", "walk", 4}); }),
+              -1);
+    EXPECT_EQ(guardBoundary(boundary, std::string("none"), [] () -> std::string { throw 3; }), "none");
+    bool ran = false;
+    guardBoundary(boundary, [&ran] { ran = true; });
+    guardBoundary(boundary, [] { throw std::bad_alloc(); });
+
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(capture.records.size(), 3u);
+    EXPECT_EQ(capture.records[0].message, L"Exception with message 'w.cpp(4) at walk(): too big' caught");
+    EXPECT_EQ(capture.records[1].message, L"Unknown exception caught");
+    // std::bad_alloc is no std::runtime_error.
+    EXPECT_EQ(capture.records[2].message, L"Unknown exception caught");
+    for (const LogEvent& r : capture.records) {
+        EXPECT_EQ(r.levelName, L"ERROR");
+        EXPECT_EQ(r.fileName, L"JvmLauncher.cpp");
+        EXPECT_EQ(r.lineNumber, 12);
+        EXPECT_EQ(r.functionName, L"(anonymous namespace)::closeHandle");
+    }
+}
+
+TEST(ErrorsGuardBoundary, ReportCurrentExceptionPicksTheReportByType) {
+    RecordCapture capture;
+    const CodeLocation site{"a.cpp", "f", 2};
+    try {
+        throw std::runtime_error("plain");
+    } catch (...) {
+        reportCurrentException(site);
+    }
+    try {
+        throw std::logic_error("not a runtime error");
+    } catch (...) {
+        reportCurrentException(site);
+    }
+    ASSERT_EQ(capture.records.size(), 2u);
+    EXPECT_EQ(capture.records[0].message, L"Exception with message 'plain' caught");
+    EXPECT_EQ(capture.records[1].message, L"Unknown exception caught");
 }
 
 // --------------------------------------------------------------- AtEndOfScope

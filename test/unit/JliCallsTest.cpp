@@ -14,6 +14,7 @@
 #include "JliCalls.h"
 #include "JvmLauncher.h"
 #include "JvmSetup.h"
+#include "MallocMemory.h"
 #include "StderrCapture.h"
 #include "TestEnvironment.h"
 
@@ -32,10 +33,7 @@ std::string normalized(std::string text) {
     return result;
 }
 
-struct FreeRecord {
-    void operator()(JvmlLauncherData* data) const { std::free(data); }
-};
-using RecordBlock = std::unique_ptr<JvmlLauncherData, FreeRecord>;
+using RecordBlock = MallocMemory<JvmlLauncherData>;
 
 RecordBlock buildRecord(const Jvm& jvm) {
     RecordBlock record(buildLaunchData(jvmLauncherGetAPI(), createJliLaunchData(jvm),
@@ -148,8 +146,8 @@ TEST_F(BuildLaunchDataTest, EveryFailureGivesNullAndClosesTheHandleOnce) {
             buildLaunchData(&countingApi, createJliLaunchData(jvm), &outSize, c.allocate);
         const std::string output = normalized(capture.finish());
 
+        const RecordBlock owned(record);
         EXPECT_EQ(record, nullptr);
-        std::free(record);
         EXPECT_EQ(calls.close, 1);
         EXPECT_EQ(calls.allocate, c.allocations);
         EXPECT_EQ(outSize, -7);

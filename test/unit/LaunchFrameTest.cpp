@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "LogAppenders.h"
 #include "Logging.h"
 #include "RecordCapture.h"
 #include "StderrCapture.h"

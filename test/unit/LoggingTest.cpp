@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "LogAppenders.h"
 #include "Logging.h"
 #include "Paths.h"
 #include "RecordCapture.h"

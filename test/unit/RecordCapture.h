@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "LogAppenders.h"
 #include "Logging.h"
 
 // Keeps a copy of every record it is given, and the text of the module name

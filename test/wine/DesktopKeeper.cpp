@@ -28,10 +28,10 @@ std::wstring readyEventName(unsigned long starterId) {
     return L"Local\\halyard-desktop-keeper-ready-" + std::to_wstring(starterId);
 }
 
-bool keeperRuns() { return OwnedHandle(OpenMutexW(SYNCHRONIZE, FALSE, kRunningName)).get() != nullptr; }
+bool keeperRuns() { return UniqueHandle(OpenMutexW(SYNCHRONIZE, FALSE, kRunningName)).get() != nullptr; }
 
 int stay(unsigned long starterId) {
-    const OwnedHandle running(CreateMutexW(nullptr, FALSE, kRunningName));
+    const UniqueHandle running(CreateMutexW(nullptr, FALSE, kRunningName));
     if (!running || GetLastError() == ERROR_ALREADY_EXISTS) {
         return 1;
     }
@@ -40,7 +40,7 @@ int stay(unsigned long starterId) {
     if (!CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {
         return 1;
     }
-    const OwnedHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, readyEventName(starterId).c_str()));
+    const UniqueHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, readyEventName(starterId).c_str()));
     if (ready) {
         SetEvent(ready.get());
     }
@@ -57,7 +57,7 @@ int startCopy() {
         return 0;
     }
     const unsigned long starterId = GetCurrentProcessId();
-    const OwnedHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyEventName(starterId).c_str()));
+    const UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyEventName(starterId).c_str()));
     if (!ready) {
         return 1;
     }
@@ -79,8 +79,8 @@ int startCopy() {
                         DETACHED_PROCESS, nullptr, nullptr, &startup, &info)) {
         return 1;
     }
-    const OwnedHandle process(info.hProcess);
-    const OwnedHandle thread(info.hThread);
+    const UniqueHandle process(info.hProcess);
+    const UniqueHandle thread(info.hThread);
 
     // Ready, or the copy gave up: fine too if another keeper won the race.
     const HANDLE waitFor[] = {ready.get(), process.get()};

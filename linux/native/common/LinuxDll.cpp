@@ -12,20 +12,17 @@
 
 namespace {
 
-std::string lastDlError() {
-    const char* text = dlerror();
-    return text != nullptr ? text : "";
+// Throws what failed, followed by the loader's reason (dlerror).
+[[noreturn]] void throwDlError(const tstrings::Builder& what, const CodeLocation& where) {
+    const char* reason = dlerror();
+    throw makeError(joinSentences(tstrings::toUtf8(what.str()), reason != nullptr ? reason : ""),
+                    where);
 }
 
 void* loadLibrary(const NativeString& path) {
     void* handle = dlopen(tstrings::toUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        const std::string detail = lastDlError();
-        throw makeError(joinSentences(tstrings::toUtf8((tstrings::Builder() << "dlopen("
-                                                                          << path << ") failed")
-                                                           .str()),
-                                      detail),
-                        OV_CODE_LOCATION);
+        throwDlError(tstrings::Builder() << "dlopen(" << path << ") failed", OV_CODE_LOCATION);
     }
     return handle;
 }
@@ -65,9 +62,8 @@ void* Dll::getFunction(const std::string& name) const {
     dlerror();
     void* address = dlsym(handle, name.c_str());
     if (address == nullptr) {
-        throw makeError(tstrings::Builder() << "dlsym(" << libPath << ", " << name
-                                            << ") failed",
-                        OV_CODE_LOCATION);
+        throwDlError(tstrings::Builder() << "dlsym(" << libPath << ", " << name << ") failed",
+                     OV_CODE_LOCATION);
     }
     return address;
 }

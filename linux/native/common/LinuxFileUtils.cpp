@@ -6,19 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <memory>
-
 #include "Errors.h"
+#include "MallocMemory.h"
 
 namespace {
 
-struct CFree {
-    void operator()(char* block) const noexcept { std::free(block); }
-};
-
 NativeString currentDir() {
-    const std::unique_ptr<char, CFree> cwd(getcwd(nullptr, 0));
+    const MallocMemory<char> cwd(getcwd(nullptr, 0));
     if (!cwd) {
         throw makeError("getcwd() failed", OV_CODE_LOCATION);
     }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "MallocMemory.h"
 #include "SysInfo.h"
 #include "tstrings.h"
 
@@ -46,7 +47,8 @@ NativeString readUnits(const char16_t* text) {
     }
 }
 
-// The debug lines are UTF-8 like every other narrow output.
+// The environment lines are UTF-8; the argument lines show the record's
+// bytes as they are, in the ANSI code page.
 std::string recordTextAsUtf8(const void* array, std::size_t index) {
     return tstrings::toUtf8(readUnits(readEntry<const char16_t*>(array, index)));
 }
@@ -72,25 +74,24 @@ JvmlLauncherData* buildLaunchData(const LaunchDataApi* api, LaunchDataHandle h,
     }
 
     JvmlLauncherData* result = nullptr;
-    void* block = nullptr;
     const int size = api->getJvmlLauncherDataSize(h);
     if (size >= 1) {
-        block = allocate(static_cast<std::size_t>(size));
+        MallocMemory<void> block(allocate(static_cast<std::size_t>(size)));
         if (!block) {
             debugPrint("%s", std::strerror(errno));
         } else {
-            result = api->initJvmlLauncherData(h, block, size);
+            result = api->initJvmlLauncherData(h, block.get(), size);
             if (result) {
                 if (outSize) {
                     *outSize = size;
                 }
-                block = nullptr;
+                // The caller owns the record from here on.
+                block.release();
             }
         }
     }
 
     api->closeHandle(h);
-    std::free(block);
     return result;
 }
 

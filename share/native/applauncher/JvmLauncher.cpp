@@ -13,6 +13,7 @@
 #include "Errors.h"
 #include "JliCalls.h"
 #include "Logging.h"
+#include "MallocMemory.h"
 #include "Paths.h"
 #include "SysInfo.h"
 
@@ -167,42 +168,26 @@ JliLaunchData* fromHandle(LaunchDataHandle h) {
 }
 
 void closeHandle(LaunchDataHandle h) {
-    try {
-        delete fromHandle(h);
-    } catch (const std::runtime_error& e) {
-        reportException(OV_CODE_LOCATION, e);
-    } catch (...) {
-        reportUnknownException(OV_CODE_LOCATION);
-    }
+    guardBoundary(OV_CODE_LOCATION, [h] { delete fromHandle(h); });
 }
 
 int getJvmlLauncherDataSize(LaunchDataHandle h) {
-    try {
-        return fromHandle(h)->initJvmlLauncherData(nullptr);
-    } catch (const std::runtime_error& e) {
-        reportException(OV_CODE_LOCATION, e);
-    } catch (...) {
-        reportUnknownException(OV_CODE_LOCATION);
-    }
-    return -1;
+    return guardBoundary(OV_CODE_LOCATION, -1,
+                         [h] { return fromHandle(h)->initJvmlLauncherData(nullptr); });
 }
 
 JvmlLauncherData* initJvmlLauncherData(LaunchDataHandle h, void* buffer,
                                        int bufferSize) {
-    try {
-        const JliLaunchData* data = fromHandle(h);
-        if (bufferSize < data->initJvmlLauncherData(nullptr)) {
-            return nullptr;
-        }
-        auto* record = static_cast<JvmlLauncherData*>(buffer);
-        data->initJvmlLauncherData(record);
-        return record;
-    } catch (const std::runtime_error& e) {
-        reportException(OV_CODE_LOCATION, e);
-    } catch (...) {
-        reportUnknownException(OV_CODE_LOCATION);
-    }
-    return nullptr;
+    return guardBoundary<JvmlLauncherData*>(
+        OV_CODE_LOCATION, nullptr, [&]() -> JvmlLauncherData* {
+            const JliLaunchData* data = fromHandle(h);
+            if (bufferSize < data->initJvmlLauncherData(nullptr)) {
+                return nullptr;
+            }
+            auto* record = static_cast<JvmlLauncherData*>(buffer);
+            data->initJvmlLauncherData(record);
+            return record;
+        });
 }
 
 const LaunchDataApi launchDataApi = {
@@ -211,11 +196,7 @@ const LaunchDataApi launchDataApi = {
     initJvmlLauncherData,
 };
 
-struct FreeDeleter {
-    void operator()(void* block) const { std::free(block); }
-};
-
-using LaunchDataBlock = std::unique_ptr<JvmlLauncherData, FreeDeleter>;
+using LaunchDataBlock = MallocMemory<JvmlLauncherData>;
 
 } // namespace
 

@@ -50,17 +50,11 @@ public:
     DllFunction(const Dll& library, const tstrings::Builder& name)
         : DllFunction(library, tstrings::toUtf8(name.str())) {}
     DllFunction(const Dll& library, const std::string& utf8Name)
-        : library(library), functionAddress(nullptr), functionName(utf8Name) {
-        functionAddress = this->library.getFunction(functionName);
-    }
+        : library(library), functionAddress(this->library.getFunction(utf8Name)) {}
 
     operator T() const { return reinterpret_cast<T>(functionAddress); }
-
-    const Dll& getLibrary() const { return library; }
-    const std::string& name() const { return functionName; }
 
 private:
     Dll library;
     void* functionAddress;
-    std::string functionName;
 };

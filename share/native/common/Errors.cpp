@@ -138,6 +138,16 @@ void reportUnknownException(const CodeLocation& catchSite) {
     logError(catchSite, NativeString(L"Unknown exception caught"));
 }
 
+void reportCurrentException(const CodeLocation& catchSite) {
+    try {
+        throw;
+    } catch (const std::runtime_error& e) {
+        reportException(catchSite, e);
+    } catch (...) {
+        reportUnknownException(catchSite);
+    }
+}
+
 std::string errnoText() {
     const int errnum = errno;
     std::vector<wchar_t> buffer(2048, L'\0');

@@ -84,12 +84,42 @@ OvError<std::runtime_error> makeError(const char* utf8Message,
                                       const CodeLocation& where);
 // makeError(const SysError&, const CodeLocation&) is in WinErrorHandling.h.
 
-// What every catch boundary calls; each writes one ERROR record through
+// What every catch boundary calls (through reportCurrentException or
+// guardBoundary below); each writes one ERROR record through
 // Logger::defaultLogger() with the catch site as the record's location:
 // "Exception with message '<e.what()>' caught" (what() decoded as UTF-8)
 // and "Unknown exception caught".
 void reportException(const CodeLocation& catchSite, const std::runtime_error& e);
 void reportUnknownException(const CodeLocation& catchSite);
+
+// Reports the exception being handled with the one of the two above that
+// fits it; only valid inside a catch block:
+//   catch (...) { reportCurrentException(OV_CODE_LOCATION); ...go on... }
+void reportCurrentException(const CodeLocation& catchSite);
+
+// A catch boundary around body: what body throws is reported with the
+// boundary's location (pass OV_CODE_LOCATION) and dropped. Returns body's
+// result, or failureValue after a failure.
+//   return guardBoundary(OV_CODE_LOCATION, -1, [&] { return size(h); });
+template <class R, class Body>
+R guardBoundary(const CodeLocation& where, R failureValue, Body&& body) {
+    try {
+        return body();
+    } catch (...) {
+        reportCurrentException(where);
+    }
+    return failureValue;
+}
+
+// The same for a body without a result.
+template <class Body>
+void guardBoundary(const CodeLocation& where, Body&& body) {
+    try {
+        body();
+    } catch (...) {
+        reportCurrentException(where);
+    }
+}
 
 // The runtime library's text for the current errno (UTF-8); empty when it
 // gives none.

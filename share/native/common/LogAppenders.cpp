@@ -1,6 +1,7 @@
 #include <iostream>
 #include <string>
 
+#include "LogAppenders.h"
 #include "Logging.h"
 #include "app.h"
 

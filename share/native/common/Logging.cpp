@@ -1,3 +1,4 @@
+#include "LogAppenders.h"
 #include "Logging.h"
 
 #include <algorithm>

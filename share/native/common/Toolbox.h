@@ -1,6 +1,5 @@
 #pragma once
 
-#include <stdexcept>
 #include <utility>
 
 #include "Errors.h"
@@ -16,15 +15,7 @@ public:
     AtEndOfScope(const AtEndOfScope&) = delete;
     AtEndOfScope& operator=(const AtEndOfScope&) = delete;
 
-    ~AtEndOfScope() {
-        try {
-            action();
-        } catch (const std::runtime_error& e) {
-            reportException(OV_CODE_LOCATION, e);
-        } catch (...) {
-            reportUnknownException(OV_CODE_LOCATION);
-        }
-    }
+    ~AtEndOfScope() { guardBoundary(OV_CODE_LOCATION, action); }
 
 private:
     Action action;

@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 #include "Immortal.h"
+#include "LogAppenders.h"
 #include "Logging.h"
 #include "SysInfo.h"
 
@@ -38,13 +39,9 @@ public:
 
     ~SetLoggerAtEndOfScope() {
         try {
-            try {
+            guardBoundary(OV_CODE_LOCATION, [this] {
                 holder = std::make_unique<WithExtraLogAppender>(lastErrorAppender);
-            } catch (const std::runtime_error& e) {
-                reportException(OV_CODE_LOCATION, e);
-            } catch (...) {
-                reportUnknownException(OV_CODE_LOCATION);
-            }
+            });
         } catch (...) {
             // The report failed too; a destructor must not throw.
         }
@@ -54,6 +51,23 @@ private:
     std::unique_ptr<WithExtraLogAppender>& holder;
     LogAppender& lastErrorAppender;
 };
+
+// The last error message of the failure being handled; only valid inside a
+// catch block.
+std::string currentFailureMessage() {
+    try {
+        throw;
+    } catch (const std::runtime_error& e) {
+        // Every OvErrorBase is a std::runtime_error. Its plain message is
+        // UTF-8 already and is kept byte for byte.
+        if (const auto* error = dynamic_cast<const OvErrorBase*>(&e)) {
+            return error->plainMessage();
+        }
+        return errnoText();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
 
 } // namespace
 
@@ -79,14 +93,11 @@ int app::launch(const std::nothrow_t&, LaunchProc procedure,
                                        : nopAppender.get();
         try {
             Logger::defaultLogger().setAppender(destination);
-        } catch (const std::runtime_error& e) {
+        } catch (...) {
             // The module name could not be determined. Later requests of the
             // logger no longer try and records carry an empty module name.
             Logger::defaultLogger().setAppender(destination);
-            reportException(OV_CODE_LOCATION, e);
-        } catch (...) {
-            Logger::defaultLogger().setAppender(destination);
-            reportUnknownException(OV_CODE_LOCATION);
+            reportCurrentException(OV_CODE_LOCATION);
         }
 
         const ScopeTracer tracer(Logger::defaultLogger(), LogLevel::TRACE,
@@ -107,24 +118,13 @@ int app::launch(const std::nothrow_t&, LaunchProc procedure,
                 lastErrorAppenderArg ? *lastErrorAppenderArg
                                      : lastErrorAppender.get());
             procedure();
-        } catch (const std::runtime_error& e) {
+        } catch (...) {
             result = 1;
-            // Every OvErrorBase is a std::runtime_error. Its plain message is
-            // UTF-8 already and is kept byte for byte.
-            if (const auto* error = dynamic_cast<const OvErrorBase*>(&e)) {
-                lastError = error->plainMessage();
-            } else {
-                lastError = errnoText();
-            }
+            lastError = currentFailureMessage();
             // Set before the report: the last-error appender presents the
             // store while the report record passes through it.
             lastErrorMsgStore = &lastError;
-            reportException(OV_CODE_LOCATION, e);
-        } catch (...) {
-            result = 1;
-            lastError = "Unknown error";
-            lastErrorMsgStore = &lastError;
-            reportUnknownException(OV_CODE_LOCATION);
+            reportCurrentException(OV_CODE_LOCATION);
         }
         return result;
     } catch (...) {

@@ -52,7 +52,8 @@ TEST(LinuxDll, Failures) {
         FAIL() << "no exception";
     } catch (const OvErrorBase& e) {
         EXPECT_EQ(std::string(e.plainMessage()),
-                  "dlsym(" + tstrings::toUtf8(libmPath()) + ", noSuchFunction) failed");
+                  "dlsym(" + tstrings::toUtf8(libmPath()) + ", noSuchFunction) failed. " +
+                      tstrings::toUtf8(libmPath()) + ": undefined symbol: noSuchFunction");
     }
 }
 

@@ -3,11 +3,10 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <memory>
 #include <string>
-#include <type_traits>
 
 #include "CfgFile.h"
+#include "OwnedHandle.h"
 #include "PackageFile.h"
 #include "Paths.h"
 #include "PlainError.h"
@@ -15,23 +14,17 @@
 
 namespace {
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
-
 // Opens path as another program would hold it; share mode 0 denies every
 // other open, reading included.
-UniqueHandle holdOpen(const NativeString& path, DWORD access, DWORD shareMode) {
-    const HANDLE handle = CreateFileW(path.c_str(), access, shareMode, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+UniqueFileHandle holdOpen(const NativeString& path, DWORD access, DWORD shareMode) {
+    return UniqueFileHandle(CreateFileW(path.c_str(), access, shareMode, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 TEST(CfgFileSharing, FileLockedByAnotherOpenIsOpenError) {
     const ScratchDir dir;
     const NativeString path = dir.write("app.cfg", "[Application]\napp.mainjar=a.jar\n");
-    const UniqueHandle lock = holdOpen(path, GENERIC_READ | GENERIC_WRITE, 0);
+    const UniqueFileHandle lock = holdOpen(path, GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_TRUE(lock) << GetLastError();
     EXPECT_EQ(plainErrorOf([&] { CfgFile::load(path); }),
               "Error opening \"" + tstrings::toUtf8(path) + "\" file: " + errnoTextFor(EACCES));
@@ -42,7 +35,7 @@ TEST(CfgFileSharing, ReadsWhileAnotherOpenWrites) {
     // write access does not keep it out.
     const ScratchDir dir;
     const NativeString path = dir.write("app.cfg", "[Application]\napp.mainjar=a.jar\n");
-    const UniqueHandle writer =
+    const UniqueFileHandle writer =
         holdOpen(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(writer) << GetLastError();
     const CfgFile cfg = CfgFile::load(path);
@@ -56,7 +49,7 @@ TEST(PackageFileSharing, LockedPackageFileIsOpenError) {
     const NativeString appDir = dir.makeDir("app");
     const NativeString path = FileUtils::joinPath(appDir, L".package");
     ScratchDir::writeAt(path, "com.example\n");
-    const UniqueHandle lock = holdOpen(path, GENERIC_READ | GENERIC_WRITE, 0);
+    const UniqueFileHandle lock = holdOpen(path, GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_TRUE(lock) << GetLastError();
     EXPECT_EQ(plainErrorOf([&] { PackageFile::loadFromAppDir(appDir); }),
               "Error opening \"" + tstrings::toUtf8(path) + "\" file: " + errnoTextFor(EACCES));

@@ -9,6 +9,9 @@
 
 #include "Executor.h"
 #include "LogRecorder.h"
+#include "OwnedHandle.h"
+#include "Toolbox.h"
+#include "WinLocalMemory.h"
 #include "WinTestSupport.h"
 
 namespace {
@@ -19,24 +22,22 @@ NativeString childPath() { return FileUtils::joinPath(wintest::binDir(), L"halya
 NativeStringArray parseCommandLine(const NativeString& commandLine) {
     int count = 0;
     LPWSTR* argv = CommandLineToArgvW(commandLine.c_str(), &count);
-    NativeStringArray args(argv, argv + count);
-    LocalFree(argv);
-    return args;
+    const LocalMemory<LPWSTR> owned(argv);
+    return NativeStringArray(argv, argv + count);
 }
 
 // The processes this one started that still exist.
 std::vector<DWORD> ownChildren() {
     std::vector<DWORD> children;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    const UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
         if (entry.th32ParentProcessID == GetCurrentProcessId()) {
             children.push_back(entry.th32ProcessID);
         }
     }
-    CloseHandle(snapshot);
     return children;
 }
 
@@ -111,14 +112,13 @@ INSTANTIATE_TEST_SUITE_P(Executor, ExitCode,
 
 // The launcher's settings: suspended, visible, inheriting, in a job.
 TEST(Executor, SuspendedChildRunsInTheJobWithTheTrace) {
-    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
     ASSERT_TRUE(job);
     Executor executor = childExecutor({L"report-job"});
-    executor.setSuspended(true).setVisible(true).setInheritHandles(true).setJobHandle(job);
+    executor.setSuspended(true).setVisible(true).setInheritHandles(true).setJobHandle(job.get());
 
     const LogRecorder recorder;
     const int code = executor.execAndWaitForExit();
-    CloseHandle(job);
 
     EXPECT_EQ(code, 1) << "the child did not run in the job";
     const std::vector<NativeString> traces = recorder.messages(LogLevel::TRACE);
@@ -161,10 +161,10 @@ TEST(Executor, MissingProgramThrowsTheCreateProcessFailure) {
 
 // A child that cannot be put into the job is ended, not left suspended.
 TEST(Executor, FailedJobAssignmentEndsTheChild) {
-    const HANDLE notAJob = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const UniqueHandle notAJob(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     ASSERT_TRUE(notAJob);
     Executor executor = childExecutor({L"sleep", L"60000"});
-    executor.setSuspended(true).setJobHandle(notAJob);
+    executor.setSuspended(true).setJobHandle(notAJob.get());
     const std::vector<DWORD> before = ownChildren();
 
     try {
@@ -175,7 +175,30 @@ TEST(Executor, FailedJobAssignmentEndsTheChild) {
                   std::string::npos)
             << e.what();
     }
-    CloseHandle(notAJob);
+
+    EXPECT_EQ(ownChildren(), before) << "the suspended child was left behind";
+}
+
+// A failure anywhere between the creation and the start, here the trace of
+// the creation itself, ends the child too.
+TEST(Executor, FailingTraceAfterTheCreationEndsTheChild) {
+    struct ThrowingAppender : LogAppender {
+        void append(const LogEvent& event) override {
+            if (event.message.find(L"succeeded; PID=") != NativeString::npos) {
+                throw std::runtime_error("trace failed");
+            }
+        }
+    } appender;
+    const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    ASSERT_TRUE(job);
+    Executor executor = childExecutor({L"sleep", L"60000"});
+    executor.setSuspended(true).setJobHandle(job.get());
+    const std::vector<DWORD> before = ownChildren();
+
+    LogAppender& previous = Logger::defaultLogger().getAppender();
+    Logger::defaultLogger().setAppender(appender);
+    const AtEndOfScope restore([&previous] { Logger::defaultLogger().setAppender(previous); });
+    EXPECT_THROW(executor.execAndWaitForExit(), std::runtime_error);
 
     EXPECT_EQ(ownChildren(), before) << "the suspended child was left behind";
 }

@@ -11,6 +11,7 @@
 
 #include "Errors.h"
 #include "JvmLauncher.h"
+#include "OwnedHandle.h"
 #include "StandinJliRecord.h"
 #include "StderrCapture.h"
 #include "SysInfo.h"
@@ -183,14 +184,14 @@ TEST_F(StandinRuntimeTest, ArgumentsUseTheAnsiCodePageAndTheLibraryPathUtf8) {
 
 TEST_F(StandinRuntimeTest, RecordShowsPreloadedRuntimeLibraries) {
     const fs::path bin = jliPath.parent_path();
-    const HMODULE vm = LoadLibraryW((bin / "server" / "jvm.dll").wstring().c_str());
-    const HMODULE splash = LoadLibraryW((bin / "splashscreen.dll").wstring().c_str());
-    ASSERT_NE(vm, nullptr);
-    ASSERT_NE(splash, nullptr);
+    {
+        const UniqueModule vm(LoadLibraryW((bin / "server" / "jvm.dll").wstring().c_str()));
+        const UniqueModule splash(LoadLibraryW((bin / "splashscreen.dll").wstring().c_str()));
+        ASSERT_TRUE(vm);
+        ASSERT_TRUE(splash);
 
-    makeJvm().launch();
-    FreeLibrary(splash);
-    FreeLibrary(vm);
+        makeJvm().launch();
+    }
 
     const auto received = record();
     ASSERT_TRUE(received);

@@ -8,6 +8,7 @@
 
 #include "Executor.h"
 #include "LogRecorder.h"
+#include "OwnedHandle.h"
 #include "RunExecutorWithMsgLoop.h"
 #include "WinTestSupport.h"
 
@@ -17,15 +18,15 @@ NativeString childPath() { return FileUtils::joinPath(wintest::binDir(), L"halya
 
 std::size_t threadCount() {
     std::size_t count = 0;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    const UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
+         more = Thread32Next(snapshot.get(), &entry)) {
         if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
             ++count;
         }
     }
-    CloseHandle(snapshot);
     return count;
 }
 
@@ -84,7 +85,7 @@ TEST(RunExecutorWithMsgLoop, FailingLoopWaitsForTheWorker) {
             return 0;
         }
     } closer{mainThread, &posted};
-    const HANDLE closerThread = CreateThread(nullptr, 0, &Closer::run, &closer, 0, nullptr);
+    const UniqueHandle closerThread(CreateThread(nullptr, 0, &Closer::run, &closer, 0, nullptr));
     ASSERT_TRUE(closerThread);
 
     const LogRecorder recorder;
@@ -96,8 +97,7 @@ TEST(RunExecutorWithMsgLoop, FailingLoopWaitsForTheWorker) {
         EXPECT_NE(std::string(e.what()).find("GetMessage() failed"), std::string::npos) << e.what();
     }
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    WaitForSingleObject(closerThread, INFINITE);
-    CloseHandle(closerThread);
+    WaitForSingleObject(closerThread.get(), INFINITE);
 
     ASSERT_TRUE(posted);
     EXPECT_GE(elapsed, std::chrono::milliseconds(600)) << "apply left before the child ended";

@@ -171,8 +171,6 @@ TEST_F(WinDll, FunctionKeepsItsOwnReference) {
     EXPECT_TRUE(wintest::isLoaded(path));
     const AnswerFunction answer = function;
     EXPECT_EQ(answer(), 42);
-    EXPECT_EQ(function.name(), "halyardTestDllAnswer");
-    EXPECT_EQ(function.getLibrary().path(), path);
 }
 
 TEST_F(WinDll, FunctionReleasesItsReferenceWhenItGoes) {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 
 #include "Dll.h"
 #include "RecordCapture.h"
 #include "WinErrorHandling.h"
+#include "WinLocalMemory.h"
 #include "tstrings.h"
 
 namespace {
@@ -24,8 +26,8 @@ std::string rawSystemText(DWORD code) {
     if (n == 0) {
         return "";
     }
+    const LocalMemory<wchar_t> owned(raw);
     NativeString text(raw, n);
-    LocalFree(raw);
     while (text.size() > 1 && (text.back() <= L' ' || text.back() == L'.')) {
         text.pop_back();
     }
@@ -98,6 +100,53 @@ TEST(WinSysError, MakeErrorLocatesIt) {
         const OvErrorBase* base = dynamic_cast<const OvErrorBase*>(&e);
         ASSERT_NE(base, nullptr);
         EXPECT_EQ(std::string(base->plainMessage()), plain);
+    }
+}
+
+// The code is the last error at the call, though building a long message
+// allocates first; the location is the caller's. The explicit-code form
+// ignores the last error.
+TEST(WinThrowLastError, ThrowsTheCallersFailureAtTheCallersSite) {
+    const CodeLocation where{"C:\\src\\Executor.cpp", "Executor::startProcess", 31};
+    const NativeString longArgument(5000, L'x');
+    const std::string denied = "System error [5](system error 5 (" + rawSystemText(ERROR_ACCESS_DENIED) + "))";
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        std::string plain;
+    };
+    const Case cases[] = {
+        {"LastErrorWithBuiltMessage",
+         [&] {
+             SetLastError(ERROR_ACCESS_DENIED);
+             throwLastError(tstrings::Builder() << L"CreateProcess(" << longArgument << L") failed",
+                            &CreateProcessW, where);
+         },
+         "CreateProcess(" + tstrings::toUtf8(longArgument) + ") failed. " + denied},
+        {"LastErrorWithText",
+         [&] {
+             SetLastError(ERROR_ACCESS_DENIED);
+             throwLastError("CreateJobObject() failed", &CreateJobObjectW, where);
+         },
+         "CreateJobObject() failed. " + denied},
+        {"ExplicitCode",
+         [&] {
+             SetLastError(ERROR_ACCESS_DENIED);
+             throwSysError(ERROR_ENVVAR_NOT_FOUND, "GetEnvironmentVariable(X) failed. Variable not set",
+                           &GetEnvironmentVariableW, where);
+         },
+         "GetEnvironmentVariable(X) failed. Variable not set. System error [203](system error 203 (" +
+             rawSystemText(ERROR_ENVVAR_NOT_FOUND) + "))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.raise();
+            ADD_FAILURE() << "no exception";
+        } catch (const OvError<SysError>& e) {
+            EXPECT_EQ(std::string(e.plainMessage()), c.plain);
+            EXPECT_EQ(std::string(e.what()), "Executor.cpp(31) at Executor::startProcess(): " + c.plain);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "Dll.h"
 #include "Errors.h"
+#include "OwnedHandle.h"
 #include "ScratchDir.h"
 #include "WinErrorHandling.h"
 #include "WinSysInfo.h"
@@ -170,16 +171,18 @@ struct ProbeResult {
 // it) and collects what the probe prints.
 ProbeResult runProbe(const NativeString& program, const NativeString& commandLine) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE readRaw = nullptr;
+    HANDLE writeRaw = nullptr;
+    EXPECT_TRUE(CreatePipe(&readRaw, &writeRaw, &inherit, 0));
+    const UniqueHandle readEnd(readRaw);
+    UniqueHandle writeEnd(writeRaw);
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
+    startup.hStdOutput = writeEnd.get();
+    startup.hStdError = writeEnd.get();
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process{};
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
@@ -187,24 +190,23 @@ ProbeResult runProbe(const NativeString& program, const NativeString& commandLin
     const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, nullptr, &startup, &process);
     const DWORD startError = GetLastError();
-    CloseHandle(writeEnd);
+    // The probe holds the only write end now, so the reads end with it.
+    writeEnd.reset();
     ProbeResult result;
     if (!started) {
-        CloseHandle(readEnd);
         ADD_FAILURE() << "CreateProcessW failed with " << startError << " for "
                       << tstrings::toUtf8(program);
         return result;
     }
     char chunk[4096];
     DWORD got = 0;
-    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+    const UniqueHandle probeProcess(process.hProcess);
+    const UniqueHandle probeThread(process.hThread);
+    while (ReadFile(readEnd.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) {
         result.output.append(chunk, got);
     }
-    CloseHandle(readEnd);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    WaitForSingleObject(probeProcess.get(), INFINITE);
+    GetExitCodeProcess(probeProcess.get(), &result.exitCode);
 
     std::size_t start = 0;
     while (start < result.output.size()) {

@@ -1,7 +1,6 @@
 #include "RunExecutorWithMsgLoop.h"
 
 #include <cstdlib>
-#include <stdexcept>
 
 #include "Errors.h"
 #include "Executor.h"
@@ -24,47 +23,33 @@ void waitForWorker(HANDLE worker) {
         return;
     }
     const DWORD error = GetLastError();
-    try {
-        throw makeError(SysError("WaitForSingleObject() failed",
-                                 reinterpret_cast<const void*>(&WaitForSingleObject),
-                                 error, "System error"),
-                        OV_CODE_LOCATION);
-    } catch (const std::runtime_error& e) {
-        reportException(OV_CODE_LOCATION, e);
-    } catch (...) {
-        reportUnknownException(OV_CODE_LOCATION);
-    }
+    guardBoundary(OV_CODE_LOCATION, [error] {
+        throwSysError(error, "WaitForSingleObject() failed", &WaitForSingleObject,
+                      OV_CODE_LOCATION);
+    });
     std::exit(1);
 }
 
 } // namespace
 
 RunExecutorWithMsgLoop::RunExecutorWithMsgLoop(const Executor& executor)
-    : executor(executor), exitCode(1), window(nullptr) {
-    // "STATIC" is a system class: no registration needed.
-    window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                             nullptr, GetModuleHandleW(nullptr), nullptr);
+    : executor(executor),
+      exitCode(1),
+      // "STATIC" is a system class: no registration needed.
+      window(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             GetModuleHandleW(nullptr), nullptr)) {
     if (!window) {
-        const DWORD error = GetLastError();
-        throw makeError(SysError("CreateWindowEx() failed",
-                                 reinterpret_cast<const void*>(&CreateWindowExW),
-                                 error, "System error"),
-                        OV_CODE_LOCATION);
+        throwLastError("CreateWindowEx() failed", &CreateWindowExW, OV_CODE_LOCATION);
     }
 }
 
 int RunExecutorWithMsgLoop::apply(const Executor& executor) {
     RunExecutorWithMsgLoop self(executor);
 
-    const HANDLE thread = CreateThread(nullptr, 0, &workerStart, &self, 0, nullptr);
-    if (!thread) {
-        const DWORD error = GetLastError();
-        throw makeError(SysError("CreateThread() failed",
-                                 reinterpret_cast<const void*>(&CreateThread),
-                                 error, "System error"),
-                        OV_CODE_LOCATION);
+    const UniqueHandle worker(CreateThread(nullptr, 0, &workerStart, &self, 0, nullptr));
+    if (!worker) {
+        throwLastError("CreateThread() failed", &CreateThread, OV_CODE_LOCATION);
     }
-    const OwnedHandle worker(thread);
 
     try {
         self.pumpMessages();
@@ -84,16 +69,12 @@ void RunExecutorWithMsgLoop::pumpMessages() {
     MSG message;
     for (;;) {
         // Only the messages of the hidden window, WM_QUIT among them.
-        const BOOL result = GetMessageW(&message, window, 0, 0);
+        const BOOL result = GetMessageW(&message, window.get(), 0, 0);
         if (result == 0) {
             return;
         }
         if (result == -1) {
-            const DWORD error = GetLastError();
-            throw makeError(SysError("GetMessage() failed",
-                                     reinterpret_cast<const void*>(&GetMessageW),
-                                     error, "System error"),
-                            OV_CODE_LOCATION);
+            throwLastError("GetMessage() failed", &GetMessageW, OV_CODE_LOCATION);
         }
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -101,32 +82,17 @@ void RunExecutorWithMsgLoop::pumpMessages() {
 }
 
 void RunExecutorWithMsgLoop::run() {
-    try {
-        exitCode = executor.execAndWaitForExit();
-    } catch (const std::runtime_error& e) {
-        reportException(OV_CODE_LOCATION, e);
-    } catch (...) {
-        reportUnknownException(OV_CODE_LOCATION);
-    }
+    exitCode = guardBoundary(OV_CODE_LOCATION, 1,
+                             [this] { return executor.execAndWaitForExit(); });
 
-    try {
-        if (!PostMessageW(window, WM_QUIT, 0, 0)) {
-            const DWORD error = GetLastError();
-            throw makeError(SysError("PostMessage(WM_QUIT) failed",
-                                     reinterpret_cast<const void*>(&PostMessageW),
-                                     error, "System error"),
-                            OV_CODE_LOCATION);
+    const bool posted = guardBoundary(OV_CODE_LOCATION, false, [this] {
+        if (!PostMessageW(window.get(), WM_QUIT, 0, 0)) {
+            throwLastError("PostMessage(WM_QUIT) failed", &PostMessageW, OV_CODE_LOCATION);
         }
-    } catch (const std::runtime_error& e) {
-        reportException(OV_CODE_LOCATION, e);
-        // Without WM_QUIT the calling thread would wait in its loop forever.
-        if (!loopAbandoned) {
-            std::exit(1);
-        }
-    } catch (...) {
-        reportUnknownException(OV_CODE_LOCATION);
-        if (!loopAbandoned) {
-            std::exit(1);
-        }
+        return true;
+    });
+    // Without WM_QUIT the calling thread would wait in its loop forever.
+    if (!posted && !loopAbandoned) {
+        std::exit(1);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "OwnedHandle.h"
+
 class Executor;
 
 // Runs an Executor's child on a worker thread while the calling thread pumps
@@ -29,7 +31,8 @@ private:
 
     const Executor& executor;
     int exitCode;
-    HWND window;
+    // Destroyed with the object, on the thread that created it.
+    UniqueWindow window;
     // Set once the calling thread has given up its loop: the worker's
     // WM_QUIT then has no reader left to wake.
     std::atomic<bool> loopAbandoned{false};

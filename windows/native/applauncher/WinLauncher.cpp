@@ -26,23 +26,11 @@ namespace {
 // kernel32's AddDllDirectory; x64 and ARM64 have one calling convention.
 using AddDllDirectoryFunc = void* (*)(const wchar_t* directory);
 
-template <class Message>
-[[noreturn]] void throwSysError(const Message& message, const void* failedFunction,
-                                DWORD error, const CodeLocation& where) {
-    throw makeError(SysError(message, failedFunction, error, "System error"), where);
-}
-
 void addCfgFileLookupDirForEnvVariable(const PackageFile& packageFile,
                                        AppLauncher& launcher,
                                        const NativeString& name) {
-    NativeString value;
-    try {
-        value = SysInfo::getEnvVariable(name);
-    } catch (const std::runtime_error& e) {
-        reportException(OV_CODE_LOCATION, e);
-    } catch (...) {
-        reportUnknownException(OV_CODE_LOCATION);
-    }
+    const NativeString value = guardBoundary(
+        OV_CODE_LOCATION, NativeString(), [&name] { return SysInfo::getEnvVariable(name); });
     if (!value.empty()) {
         launcher.addCfgLookupDir(FileUtils::joinPath(value, packageFile.packageName()));
     }
@@ -59,23 +47,20 @@ std::unique_ptr<Dll> loadDllWithAddDllDirectory(const NativeString& path) {
         tstrings::Builder() << L"AddDllDirectory");
 
     if (!addDllDirectory(dir.c_str())) {
-        const DWORD error = GetLastError();
-        throwSysError(tstrings::Builder() << L"AddDllDirectory(" << dir << L") failed",
-                      reinterpret_cast<const void*>(addDllDirectory), error,
-                      OV_CODE_LOCATION);
+        throwLastError(tstrings::Builder() << L"AddDllDirectory(" << dir << L") failed",
+                       addDllDirectory, OV_CODE_LOCATION);
     }
     LOG_TRACE(L"AddDllDirectory(" << dir << L"): OK");
 
-    const HMODULE handle =
-        LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    // Loaded with the search that includes the directory added above, so the
+    // library's own dependencies resolve there; the Dll below then takes its
+    // own reference to the loaded module. When this load fails the owner
+    // holds nothing and the Dll's load alone decides: its standard search
+    // may still succeed, and its error is the one that counts.
+    const UniqueModule firstReference(
+        LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
     LOG_TRACE(L"LoadLibraryEx(" << path << L", LOAD_LIBRARY_SEARCH_DEFAULT_DIRS): "
-                                << static_cast<const void*>(handle));
-    // The Dll below takes its own reference to the library loaded here.
-    const AtEndOfScope freeFirstReference([handle] {
-        if (handle) {
-            FreeLibrary(handle);
-        }
-    });
+                                << static_cast<const void*>(firstReference.get()));
 
     return std::make_unique<Dll>(path);
 }
@@ -119,12 +104,9 @@ std::unique_ptr<Dll> loadDllWithFallback(const NativeString& path) {
     }
 
     // Stays open until the process ends, and with it the child.
-    OwnedHandle job(CreateJobObjectW(nullptr, nullptr));
+    const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
     if (!job) {
-        const DWORD error = GetLastError();
-        throwSysError("CreateJobObject() failed",
-                      reinterpret_cast<const void*>(&CreateJobObjectW), error,
-                      OV_CODE_LOCATION);
+        throwLastError("CreateJobObject() failed", &CreateJobObjectW, OV_CODE_LOCATION);
     }
 
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
@@ -132,10 +114,8 @@ std::unique_ptr<Dll> loadDllWithFallback(const NativeString& path) {
         JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
     if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation,
                                  &limits, sizeof(limits))) {
-        const DWORD error = GetLastError();
-        throwSysError("SetInformationJobObject() failed",
-                      reinterpret_cast<const void*>(&SetInformationJobObject),
-                      error, OV_CODE_LOCATION);
+        throwLastError("SetInformationJobObject() failed", &SetInformationJobObject,
+                       OV_CODE_LOCATION);
     }
 
     Executor executor(executablePath);

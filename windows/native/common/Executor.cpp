@@ -52,13 +52,6 @@ NativeString quoteArg(const NativeString& arg) {
     return escapeArg(arg);
 }
 
-// message: a tstrings::Builder or UTF-8 text.
-template <class Message>
-[[noreturn]] void throwSysError(const Message& message, const void* failedFunction,
-                                DWORD error, const CodeLocation& where) {
-    throw makeError(SysError(message, failedFunction, error, "System error"), where);
-}
-
 // A child that was created but will never be resumed would stay behind
 // suspended; end it before its handles go.
 void terminateUnstarted(HANDLE process) {
@@ -66,6 +59,27 @@ void terminateUnstarted(HANDLE process) {
         WaitForSingleObject(process, 5000);
     }
 }
+
+// Armed right after CreateProcessW and dismissed once the child runs in its
+// job: any failure in between (the job assignment, the resumption, even a
+// trace statement) ends the child instead of leaving it suspended or outside
+// the job.
+class UnstartedChild {
+public:
+    explicit UnstartedChild(HANDLE process) : process(process) {}
+    UnstartedChild(const UnstartedChild&) = delete;
+    UnstartedChild& operator=(const UnstartedChild&) = delete;
+    ~UnstartedChild() {
+        if (process) {
+            terminateUnstarted(process);
+        }
+    }
+
+    void dismiss() { process = nullptr; }
+
+private:
+    HANDLE process;
+};
 
 } // namespace
 
@@ -78,7 +92,7 @@ NativeString Executor::buildCommandLine() const {
     return commandLine;
 }
 
-OwnedHandle Executor::startProcess(OwnedHandle* threadOut) const {
+UniqueHandle Executor::startProcess() const {
     const NativeString commandLine = buildCommandLine();
     // CreateProcessW may write into the command line.
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
@@ -113,13 +127,12 @@ OwnedHandle Executor::startProcess(OwnedHandle* threadOut) const {
     if (!CreateProcessW(executablePath.c_str(), buffer.data(), nullptr, nullptr,
                         inheritHandles ? TRUE : FALSE, flags, nullptr, nullptr,
                         &startup, &info)) {
-        const DWORD error = GetLastError();
-        throwSysError(tstrings::Builder() << description.str() << L" failed",
-                      reinterpret_cast<const void*>(&CreateProcessW), error,
-                      OV_CODE_LOCATION);
+        throwLastError(tstrings::Builder() << description.str() << L" failed",
+                       &CreateProcessW, OV_CODE_LOCATION);
     }
-    OwnedHandle process(info.hProcess);
-    OwnedHandle thread(info.hThread);
+    UniqueHandle process(info.hProcess);
+    const UniqueHandle thread(info.hThread);
+    UnstartedChild unstarted(process.get());
 
     description << L" succeeded; PID=" << info.dwProcessId;
     LOG_TRACE(description.str());
@@ -127,62 +140,43 @@ OwnedHandle Executor::startProcess(OwnedHandle* threadOut) const {
     if (jobHandle) {
         LOG_TRACE(L"AssignProcessToJobObject(PID=" << info.dwProcessId << L")");
         if (!AssignProcessToJobObject(jobHandle, process.get())) {
-            const DWORD error = GetLastError();
-            terminateUnstarted(process.get());
-            throwSysError("AssignProcessToJobObject() failed",
-                          reinterpret_cast<const void*>(&AssignProcessToJobObject),
-                          error, OV_CODE_LOCATION);
+            throwLastError("AssignProcessToJobObject() failed", &AssignProcessToJobObject,
+                           OV_CODE_LOCATION);
         }
     }
-
-    if (threadOut) {
-        *threadOut = std::move(thread);
-    }
-    return process;
-}
-
-int Executor::execAndWaitForExit() const {
-    OwnedHandle thread;
-    OwnedHandle process = startProcess(&thread);
 
     if (suspended) {
         LOG_TRACE(L"ResumeThread()");
         if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-            const DWORD error = GetLastError();
-            terminateUnstarted(process.get());
-            throwSysError("ResumeThread() failed",
-                          reinterpret_cast<const void*>(&ResumeThread), error,
-                          OV_CODE_LOCATION);
+            throwLastError("ResumeThread() failed", &ResumeThread, OV_CODE_LOCATION);
         }
     }
+    unstarted.dismiss();
+    return process;
+}
+
+int Executor::execAndWaitForExit() const {
+    UniqueHandle process = startProcess();
 
     if (WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) {
-        const DWORD error = GetLastError();
-        throwSysError("WaitForSingleObject() failed",
-                      reinterpret_cast<const void*>(&WaitForSingleObject), error,
-                      OV_CODE_LOCATION);
+        throwLastError("WaitForSingleObject() failed", &WaitForSingleObject,
+                       OV_CODE_LOCATION);
     }
 
     DWORD exitCode = 0;
     if (!GetExitCodeProcess(process.get(), &exitCode)) {
-        const DWORD error = GetLastError();
-        throwSysError("GetExitCodeProcess() failed",
-                      reinterpret_cast<const void*>(&GetExitCodeProcess), error,
-                      OV_CODE_LOCATION);
+        throwLastError("GetExitCodeProcess() failed", &GetExitCodeProcess,
+                       OV_CODE_LOCATION);
     }
 
     const DWORD pid = GetProcessId(process.get());
     if (pid == 0) {
-        const DWORD error = GetLastError();
-        throwSysError("GetProcessId() failed.",
-                      reinterpret_cast<const void*>(&GetProcessId), error,
-                      OV_CODE_LOCATION);
+        throwLastError("GetProcessId() failed.", &GetProcessId, OV_CODE_LOCATION);
     }
 
     LOG_TRACE(L"Process with PID=" << pid << L" terminated. Exit code=" << exitCode);
 
     process.reset();
-    thread.reset();
     // The same 32 bits: an exception status of the child stays intact.
     return static_cast<int>(exitCode);
 }

@@ -18,7 +18,7 @@ public:
         return *this;
     }
     // true creates the child suspended; it is resumed after the job
-    // assignment by execAndWaitForExit.
+    // assignment.
     Executor& setSuspended(bool value) {
         suspended = value;
         return *this;
@@ -35,21 +35,21 @@ public:
 
     // The arguments after the executable path, unquoted.
     NativeStringArray& arguments() { return args; }
-    const NativeStringArray& arguments() const { return args; }
 
     // The executable path and the arguments, each quoted so that the child's
     // CommandLineToArgvW gives back exactly these texts, joined with blanks.
     NativeString buildCommandLine() const;
 
-    // Creates the process (and assigns it to the job). threadOut, when not
-    // null, receives the child's main-thread handle. Throws OvError<SysError>.
-    OwnedHandle startProcess(OwnedHandle* threadOut) const;
-
     // Starts the child, resumes it when suspended, waits for its end and
-    // returns its exit code (all 32 bits). Throws OvError<SysError>.
+    // returns its exit code (all 32 bits). Throws OvError<SysError>; a child
+    // that was created but not started by then is ended first.
     int execAndWaitForExit() const;
 
 private:
+    // Creates the process, assigns it to the job and resumes it; returns
+    // the process handle.
+    UniqueHandle startProcess() const;
+
     bool visible = false;
     bool inheritHandles = false;
     bool suspended = false;

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <stdexcept>
 
 #include "Errors.h"
 #include "Paths.h"
@@ -37,14 +36,10 @@ void LastErrorGuiLogAppender::append(const LogEvent&) {
         return;
     }
     const AppendingFlag busy(appending);
-    try {
+    guardBoundary(OV_CODE_LOCATION, [this] {
         const NativeString text = tstrings::fromUtf8(app::lastErrorMsg());
         const NativeString caption =
             FileUtils::lastComponent(SysInfo::getProcessModulePath());
         show(text, caption);
-    } catch (const std::runtime_error& e) {
-        reportException(OV_CODE_LOCATION, e);
-    } catch (...) {
-        reportUnknownException(OV_CODE_LOCATION);
-    }
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogAppenders.h"
 #include "Logging.h"
 
 // Shows the launch frame's last error message in a message box whose

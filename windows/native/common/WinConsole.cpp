@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <ios>
-#include <stdexcept>
 
 #include "Errors.h"
 
@@ -23,12 +22,8 @@ Console::Channel::Channel(std::FILE* target) {
 }
 
 Console::Channel::~Channel() {
-    try {
+    guardBoundary(OV_CODE_LOCATION, [this] {
         reopened.reset();
         std::ios_base::sync_with_stdio(true);
-    } catch (const std::runtime_error& e) {
-        reportException(OV_CODE_LOCATION, e);
-    } catch (...) {
-        reportUnknownException(OV_CODE_LOCATION);
-    }
+    });
 }

@@ -16,7 +16,8 @@ public:
     // One standard stream reopened on the console ("CONOUT$").
     class Channel {
     public:
-        // A failed reopening is not reported; the stream stays as it was.
+        // A failed reopening is not reported; the standard stream is left
+        // closed then (freopen_s closes it before it opens the console).
         explicit Channel(std::FILE* target);
         // Closes the reopened stream, that is the standard stream itself.
         ~Channel();

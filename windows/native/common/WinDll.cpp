@@ -8,16 +8,11 @@
 
 namespace {
 
-constexpr const char* systemErrorLabel = "System error";
-
 HMODULE loadLibrary(const NativeString& path) {
     const HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr) {
-        const DWORD error = GetLastError();
-        throw makeError(SysError(tstrings::Builder() << "LoadLibraryW(" << path
-                                                     << ") failed",
-                                 &LoadLibraryW, error, systemErrorLabel),
-                        OV_CODE_LOCATION);
+        throwLastError(tstrings::Builder() << "LoadLibraryW(" << path << ") failed",
+                       &LoadLibraryW, OV_CODE_LOCATION);
     }
     return module;
 }
@@ -31,11 +26,9 @@ HMODULE addReference(const Dll& other) {
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                             static_cast<LPCWSTR>(other.nativeHandle()), &module)) {
-        const DWORD error = GetLastError();
-        throw makeError(SysError(tstrings::Builder() << "GetModuleHandleExW("
-                                                     << other.path() << ") failed",
-                                 &GetModuleHandleExW, error, systemErrorLabel),
-                        OV_CODE_LOCATION);
+        throwLastError(tstrings::Builder() << "GetModuleHandleExW(" << other.path()
+                                           << ") failed",
+                       &GetModuleHandleExW, OV_CODE_LOCATION);
     }
     return module;
 }
@@ -60,11 +53,9 @@ Dll::~Dll() {
 void* Dll::getFunction(const std::string& name) const {
     const FARPROC address = GetProcAddress(static_cast<HMODULE>(handle), name.c_str());
     if (address == nullptr) {
-        const DWORD error = GetLastError();
-        throw makeError(SysError(tstrings::Builder() << "GetProcAddress(" << libPath
-                                                     << ", " << name << ") failed",
-                                 &GetProcAddress, error, systemErrorLabel),
-                        OV_CODE_LOCATION);
+        throwLastError(tstrings::Builder() << "GetProcAddress(" << libPath << ", " << name
+                                           << ") failed",
+                       &GetProcAddress, OV_CODE_LOCATION);
     }
     return reinterpret_cast<void*>(address);
 }

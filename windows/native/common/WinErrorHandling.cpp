@@ -94,3 +94,29 @@ SysError::SysError(const char* message, const void* failedFunction,
 OvError<SysError> makeError(const SysError& e, const CodeLocation& where) {
     return OvError<SysError>(e, where);
 }
+
+namespace {
+constexpr const char* systemErrorLabel = "System error";
+} // namespace
+
+void throwLastError(const tstrings::Builder& message, const void* failedFunction,
+                    const CodeLocation& where) {
+    const DWORD error = GetLastError();
+    throwSysError(error, message, failedFunction, where);
+}
+
+void throwLastError(const char* message, const void* failedFunction,
+                    const CodeLocation& where) {
+    const DWORD error = GetLastError();
+    throwSysError(error, message, failedFunction, where);
+}
+
+void throwSysError(unsigned long errorCode, const tstrings::Builder& message,
+                   const void* failedFunction, const CodeLocation& where) {
+    throw makeError(SysError(message, failedFunction, errorCode, systemErrorLabel), where);
+}
+
+void throwSysError(unsigned long errorCode, const char* message,
+                   const void* failedFunction, const CodeLocation& where) {
+    throw makeError(SysError(message, failedFunction, errorCode, systemErrorLabel), where);
+}

@@ -14,7 +14,8 @@ public:
     // failedFunction: address of the Windows function that failed (selects
     // the module whose message table is consulted); may be null.
     // errorCode: GetLastError() right after the failure (a DWORD).
-    // label: "System error" at every site; null stands for "Some error".
+    // label: "System error" (throwLastError, throwSysError); null stands
+    // for "Some error".
     SysError(const tstrings::Builder& message, const void* failedFunction,
              unsigned long errorCode, const char* label);
     // message: UTF-8 text.
@@ -33,3 +34,34 @@ public:
 };
 
 OvError<SysError> makeError(const SysError& e, const CodeLocation& where);
+
+// Throws makeError(SysError(message, failedFunction, <code>, "System error"),
+// where) for a failed Windows call. The code is this thread's last error,
+// read before anything else happens here; call it right after the failure:
+//   if (!job) throwLastError("CreateJobObject() failed", &CreateJobObjectW, OV_CODE_LOCATION);
+// message: a tstrings::Builder or UTF-8 text.
+[[noreturn]] void throwLastError(const tstrings::Builder& message,
+                                 const void* failedFunction, const CodeLocation& where);
+[[noreturn]] void throwLastError(const char* message, const void* failedFunction,
+                                 const CodeLocation& where);
+
+// The same with a code the caller has read itself: where other calls must
+// come between the failure and the throw, or the code does not come from
+// GetLastError().
+[[noreturn]] void throwSysError(unsigned long errorCode, const tstrings::Builder& message,
+                                const void* failedFunction, const CodeLocation& where);
+[[noreturn]] void throwSysError(unsigned long errorCode, const char* message,
+                                const void* failedFunction, const CodeLocation& where);
+
+// The forms that take the Windows function itself (&CreateJobObjectW, or a
+// pointer to a function looked up at run time).
+template <class M, class Fn, class = std::enable_if_t<std::is_function<Fn>::value>>
+[[noreturn]] void throwLastError(const M& message, Fn* failedFunction,
+                                 const CodeLocation& where) {
+    throwLastError(message, reinterpret_cast<const void*>(failedFunction), where);
+}
+template <class M, class Fn, class = std::enable_if_t<std::is_function<Fn>::value>>
+[[noreturn]] void throwSysError(unsigned long errorCode, const M& message,
+                                Fn* failedFunction, const CodeLocation& where) {
+    throwSysError(errorCode, message, reinterpret_cast<const void*>(failedFunction), where);
+}

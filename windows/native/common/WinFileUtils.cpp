@@ -2,20 +2,15 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <direct.h>
-#include <memory>
 #include <vector>
 
 #include "Errors.h"
+#include "MallocMemory.h"
 
 namespace {
 
-// Owner of a block that the C runtime allocated with malloc.
-struct CrtFree {
-    void operator()(wchar_t* block) const noexcept { std::free(block); }
-};
-using CrtText = std::unique_ptr<wchar_t, CrtFree>;
+using CrtText = MallocMemory<wchar_t>;
 
 // GetFullPathNameW with a buffer of the size its first reply asks for;
 // empty on failure.

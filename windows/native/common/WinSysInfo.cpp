@@ -11,25 +11,29 @@
 
 namespace {
 
-constexpr const char* systemErrorLabel = "System error";
-
 // errorFlag null: the throwing form.
 NativeString getEnvVariableImpl(const NativeString& name, bool* errorFlag) {
+    // A failed read: the no-throw form sets the flag, the throwing form
+    // throws "GetEnvironmentVariable(<name>) failed<detail>".
+    const auto fail = [&name, errorFlag](DWORD error, const char* detail,
+                                         const CodeLocation& where) {
+        if (errorFlag == nullptr) {
+            throwSysError(error,
+                          tstrings::Builder() << "GetEnvironmentVariable(" << name
+                                              << ") failed" << detail,
+                          &GetEnvironmentVariableW, where);
+        }
+        *errorFlag = true;
+        return NativeString();
+    };
+
     std::vector<wchar_t> buffer(10, L'\0');
     SetLastError(ERROR_SUCCESS);
     DWORD reply = GetEnvironmentVariableW(name.c_str(), buffer.data(),
                                           static_cast<DWORD>(buffer.size()));
     DWORD error = GetLastError();
     if (error == ERROR_ENVVAR_NOT_FOUND) {
-        if (errorFlag != nullptr) {
-            *errorFlag = true;
-            return NativeString();
-        }
-        throw makeError(SysError(tstrings::Builder() << "GetEnvironmentVariable("
-                                                     << name
-                                                     << ") failed. Variable not set",
-                                 &GetEnvironmentVariableW, error, systemErrorLabel),
-                        OV_CODE_LOCATION);
+        return fail(error, ". Variable not set", OV_CODE_LOCATION);
     }
 
     // A reply of at least the buffer size is the size needed, terminator
@@ -49,14 +53,7 @@ NativeString getEnvVariableImpl(const NativeString& name, bool* errorFlag) {
             error = GetLastError();
         }
         if (error != ERROR_SUCCESS) {
-            if (errorFlag != nullptr) {
-                *errorFlag = true;
-                return NativeString();
-            }
-            throw makeError(SysError(tstrings::Builder() << "GetEnvironmentVariable("
-                                                         << name << ") failed",
-                                     &GetEnvironmentVariableW, error, systemErrorLabel),
-                            OV_CODE_LOCATION);
+            return fail(error, "", OV_CODE_LOCATION);
         }
     }
     if (errorFlag != nullptr) {
@@ -80,10 +77,7 @@ NativeString getModulePath(void* module) {
         buffer.resize(buffer.size() * 2, L'\0');
     }
     if (reply == 0) {
-        const DWORD error = GetLastError();
-        throw makeError(SysError("GetModuleFileName failed", &GetModuleFileNameW,
-                                 error, systemErrorLabel),
-                        OV_CODE_LOCATION);
+        throwLastError("GetModuleFileName failed", &GetModuleFileNameW, OV_CODE_LOCATION);
     }
     return NativeString(buffer.data(), reply);
 }
@@ -93,10 +87,8 @@ NativeString getSystemDirImpl(SystemDirQuery query, const char* label) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const UINT reply = query(buffer.data(), static_cast<UINT>(buffer.size()));
         if (reply == 0) {
-            const DWORD error = GetLastError();
-            throw makeError(SysError(tstrings::Builder() << label << " failed",
-                                     query, error, systemErrorLabel),
-                            OV_CODE_LOCATION);
+            throwLastError(tstrings::Builder() << label << " failed", query,
+                           OV_CODE_LOCATION);
         }
         if (reply < buffer.size()) {
             return FileUtils::trimTrailingSeparators(NativeString(buffer.data()));
@@ -115,10 +107,7 @@ ModuleHandle getCurrentModuleHandle() {
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCWSTR>(&getCurrentModuleHandle),
                             &module)) {
-        const DWORD error = GetLastError();
-        throw makeError(SysError("GetModuleHandleExW failed", &GetModuleHandleExW,
-                                 error, systemErrorLabel),
-                        OV_CODE_LOCATION);
+        throwLastError("GetModuleHandleExW failed", &GetModuleHandleExW, OV_CODE_LOCATION);
     }
     return module;
 }
@@ -144,12 +133,9 @@ NativeString getEnvVariable(const NativeString& name,
 
 void setEnvVariable(const NativeString& name, const NativeString& value) {
     if (!SetEnvironmentVariableW(name.c_str(), value.c_str())) {
-        const DWORD error = GetLastError();
-        throw makeError(SysError(tstrings::Builder() << "SetEnvironmentVariable("
-                                                     << name << ", " << value
-                                                     << ") failed",
-                                 &SetEnvironmentVariableW, error, systemErrorLabel),
-                        OV_CODE_LOCATION);
+        throwLastError(tstrings::Builder() << "SetEnvironmentVariable(" << name << ", "
+                                           << value << ") failed",
+                       &SetEnvironmentVariableW, OV_CODE_LOCATION);
     }
 }
 
@@ -161,10 +147,7 @@ NativeStringArray getCommandArgs() {
     int count = 0;
     LPWSTR* raw = CommandLineToArgvW(GetCommandLineW(), &count);
     if (raw == nullptr) {
-        const DWORD error = GetLastError();
-        throw makeError(SysError("CommandLineToArgvW failed", &CommandLineToArgvW,
-                                 error, systemErrorLabel),
-                        OV_CODE_LOCATION);
+        throwLastError("CommandLineToArgvW failed", &CommandLineToArgvW, OV_CODE_LOCATION);
     }
     const LocalMemory<LPWSTR> argv(raw);
     NativeStringArray args;

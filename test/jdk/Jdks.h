@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace jdktest {
+
+// A Java runtime installed on this machine.
+struct Jdk {
+    // The directory name under the JDK root, e.g. "java-17-openjdk-amd64".
+    std::string name;
+    std::filesystem::path home;
+    // JAVA_VERSION of its release file: what java.version reports.
+    std::string version;
+};
+
+inline void PrintTo(const Jdk& jdk, std::ostream* os) { *os << jdk.name; }
+
+// Every JDK below /usr/lib/jvm with a lib/libjli.so, sorted by name;
+// symlinked aliases of another directory are skipped.
+std::vector<Jdk> installedJdks();
+
+// The name as a test name may hold it: letters, digits and "_".
+std::string testNameOf(const std::string& name);
+
+} // namespace jdktest

@@ -1,0 +1,64 @@
+// The runtime itself shows app.splash, on a display of this test's own.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Jdks.h"
+#include "JdkImage.h"
+#include "ProbeOutput.h"
+#include "VirtualDisplay.h"
+
+namespace jdktest {
+namespace {
+
+// The colour of splash.png (made by the build), seen nowhere else on an
+// empty Xvfb screen.
+constexpr Rgb splashColour{0x2E, 0x8B, 0x57};
+
+
+class Splash : public ::testing::TestWithParam<Jdk> {};
+
+TEST_P(Splash, ShownByTheRuntime) {
+    const Jdk& jdk = GetParam();
+    const VirtualDisplay screen;
+    JdkImage image;
+    image.linkRuntime(jdk.home)
+        .setCfg("[Application]\n"
+                "app.mainclass=probe.Main\n"
+                "app.classpath=$APPDIR/main\n"
+                "app.classpath=$APPDIR/helper.jar\n"
+                "app.splash=$APPDIR/splash.png\n"
+                "[JavaOptions]\n"
+                "java-options=-Dprobe.sleep=3000\n");
+
+    ChildProcess launcher(image.exe(), image.runOptions({}, {{"DISPLAY", screen.name()}}));
+    // The centre of the screen is the centre of the splash, which the
+    // runtime shows before main runs and keeps up until the process ends.
+    const int x = VirtualDisplay::width / 2;
+    const int y = VirtualDisplay::height / 2;
+    std::optional<Screenshot> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (launcher.running() && std::chrono::steady_clock::now() < deadline) {
+        auto shot = screen.screenshot();
+        if (shot && shot->at(x, y) == splashColour) {
+            seen = std::move(shot);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const RunResult result = launcher.wait();
+
+    ASSERT_TRUE(seen) << "no splash colour at the centre of the screen; stderr: " << result.err;
+    // A splash-sized window, not a painted screen.
+    EXPECT_EQ(seen->at(0, 0), Rgb{});
+    EXPECT_EQ(seen->at(x - 100, y), Rgb{});
+    EXPECT_EQ(seen->at(x - 70, y - 40), splashColour);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(hasLinesInOrder(result.outLines(), {"args 0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jdks, Splash, ::testing::ValuesIn(installedJdks()),
+                         [](const auto& info) { return testNameOf(info.param.name); });
+
+} // namespace
+} // namespace jdktest

@@ -1,0 +1,50 @@
+package probe;
+
+import java.util.ArrayList;
+import java.util.List;
+import probe.text.Report;
+
+/**
+ * Prints what the application received: its arguments, the launcher's and
+ * the test's system properties, and the module it runs in. Then it ends as
+ * the property probe.end asks: "return" (the default), "exit:N" for
+ * System.exit(N) or "throw" for an uncaught exception; probe.sleep (in
+ * milliseconds) keeps it alive first, e.g. while a splash image is shown.
+ */
+public final class Main {
+    private static final String[] PROPERTIES = {
+        "orvane.app-path", "java.class.path", "jdk.module.path", "java.home", "java.version",
+    };
+
+    public static void main(String[] args) throws InterruptedException {
+        Report report = new Report();
+        report.line("args " + args.length);
+        for (int i = 0; i < args.length; i++) {
+            report.line("arg " + i + " " + Report.quoted(args[i]));
+        }
+        List<String> names = new ArrayList<>(List.of(PROPERTIES));
+        System.getProperties().stringPropertyNames().stream()
+                .filter(name -> name.startsWith("probe."))
+                .sorted()
+                .forEach(names::add);
+        for (String name : names) {
+            String value = System.getProperty(name);
+            report.line("prop " + name + " " + (value == null ? "unset" : Report.quoted(value)));
+        }
+        Module module = Main.class.getModule();
+        report.line("module " + (module.isNamed() ? module.getName() : "unnamed"));
+        report.flush();
+
+        long sleep = Long.getLong("probe.sleep", 0L);
+        if (sleep > 0) {
+            Thread.sleep(sleep);
+        }
+        String end = System.getProperty("probe.end", "return");
+        if (end.startsWith("exit:")) {
+            System.exit(Integer.parseInt(end.substring("exit:".length())));
+        }
+        if (end.equals("throw")) {
+            throw new IllegalStateException("probe asked to fail");
+        }
+    }
+}
