@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+
+#include "ByteReader.h"
+
+namespace stamp {
+
+// The bytes of a file; throws StampError naming it when it cannot be read.
+Bytes readFile(const std::filesystem::path& path);
+
+// Writes the bytes to a new file beside target and renames it to target,
+// so target is either left as it was or holds all of the bytes. Throws
+// StampError, leaving no temporary file, when that fails.
+void writeFileReplacing(const std::filesystem::path& target, const Bytes& bytes);
+
+} // namespace stamp

@@ -1,0 +1,80 @@
+// halyard-stamp: puts an application's icon and version resource into a
+// prebuilt halyard launcher.
+#include <filesystem>
+#include <optional>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "FileIo.h"
+#include "IconFile.h"
+#include "StampError.h"
+#include "StampOptions.h"
+#include "Stamper.h"
+#include "Utf.h"
+
+namespace {
+
+using namespace stamp;
+
+std::filesystem::path pathOf(const std::string& utf8) { return std::filesystem::u8path(utf8); }
+
+// What step returns; a refusal of the file's contents names the file.
+template <typename Step>
+auto about(const std::string& file, Step step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const StampError& e) {
+        throw StampError(file + ": " + e.what());
+    }
+}
+
+int run(const std::vector<std::string>& args) {
+    try {
+        const StampOptions options = StampOptions::parse(args);
+        if (options.help) {
+            std::cout << StampOptions::helpText();
+            return 0;
+        }
+        const std::filesystem::path input = pathOf(options.input);
+        const std::filesystem::path output = pathOf(options.output);
+        std::error_code error;
+        if (std::filesystem::equivalent(input, output, error)) {
+            throw StampError("the output must be another file than the input");
+        }
+        std::optional<IconFile> icon;
+        if (options.icon) {
+            const Bytes iconBytes = readFile(pathOf(*options.icon));
+            icon = about(*options.icon, [&] { return IconFile::parse(iconBytes); });
+        }
+        const LauncherValues own;
+        const Bytes launcher = readFile(input);
+        const Bytes stamped = about(options.input, [&] {
+            return Stamper::stamp(launcher, icon ? &*icon : nullptr, options.app, own);
+        });
+        writeFileReplacing(output, stamped);
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "halyard-stamp: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+} // namespace
+
+#ifdef _WIN32
+// Wide arguments, so that any file name reaches the tool unchanged.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring wide(argv[i]);
+        args.push_back(utf8FromUtf16(std::u16string(wide.begin(), wide.end())));
+    }
+    return run(args);
+}
+#else
+int main(int argc, char** argv) {
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif
