@@ -8,6 +8,24 @@
 # PlatformText.h, Logging.h) and links the layer that defines it, so a
 # program, a test or a benchmark links halyard_platform and gets both.
 
+set(HALYARD_DIST_DIR "" CACHE PATH "Where the build copies the deliverables (empty: no copy)")
+
+# Copies a deliverable to HALYARD_DIST_DIR/<file name> through the target
+# <target>_dist, part of every build: the copy is made again whenever the
+# deliverable changes or the copy is gone.
+function(halyard_copy_to_dist target file_name)
+  if(NOT HALYARD_DIST_DIR)
+    return()
+  endif()
+  set(copy "${HALYARD_DIST_DIR}/${file_name}")
+  add_custom_command(OUTPUT "${copy}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${HALYARD_DIST_DIR}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${target}>" "${copy}"
+    DEPENDS ${target}
+    VERBATIM)
+  add_custom_target(${target}_dist ALL DEPENDS "${copy}")
+endfunction()
+
 add_library(halyard_options INTERFACE)
 target_compile_options(halyard_options INTERFACE -Wall -Wextra)
 
