@@ -65,13 +65,6 @@ TEST_P(HostileIconFile, IsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, HostileIconFile, ::testing::ValuesIn(hostileIcons),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             name = name.substr(0, name.find('.'));
-                             for (char& c : name) {
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+                         [](const auto& info) { return corpusCaseName(info.param.file); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,18 @@ inline std::uint32_t get32(const Bytes& b, std::size_t at) {
 }
 inline std::uint16_t get16(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
+
+// A test name for a corpus file: its name up to the first dot, with every
+// character GoogleTest does not take in a name turned into '_'.
+inline std::string corpusCaseName(std::string file) {
+    file = file.substr(0, file.find('.'));
+    for (char& c : file) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return file;
 }
 
 } // namespace stamptest

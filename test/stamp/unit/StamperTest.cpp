@@ -146,14 +146,7 @@ TEST_P(HostileImage, IsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, HostileImage, ::testing::ValuesIn(hostileImages),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             name = name.substr(0, name.find('.'));
-                             for (char& c : name) {
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+                         [](const auto& info) { return corpusCaseName(info.param.file); });
 
 // The deliverables of dist/ (made by the Windows builds of tools/build and
 // tools/test): stamped with other values and back with the build's own, a
