@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
+#include <cstdio>
 
 #include "Errors.h"
 #include "tstrings.h"
@@ -86,14 +86,15 @@ public:
     void append(const LogEvent& event) override;
 };
 
-// Writes the full two-line record, UTF-8, to a narrow stream it does not own.
+// Writes the full two-line record, UTF-8, to a C runtime stream it does not
+// own, and flushes it.
 class StreamLogAppender : public LogAppender {
 public:
-    explicit StreamLogAppender(std::ostream& stream) : stream(stream) {}
+    explicit StreamLogAppender(std::FILE* stream) : stream(stream) {}
     void append(const LogEvent& event) override;
 
 private:
-    std::ostream& stream;
+    std::FILE* stream;
 };
 
 // Forwards every record to first, then to second; either may be null.

@@ -2,11 +2,6 @@
 
 #include <windows.h>
 
-#include <ios>
-#include <stdexcept>
-
-#include "Errors.h"
-
 Console::Console() {
     if (!AttachConsole(ATTACH_PARENT_PROCESS) && !AllocConsole()) {
         return;
@@ -19,16 +14,4 @@ Console::Channel::Channel(std::FILE* target) {
     std::FILE* stream = nullptr;
     freopen_s(&stream, "CONOUT$", "w", target);
     reopened.reset(stream);
-    std::ios_base::sync_with_stdio(true);
-}
-
-Console::Channel::~Channel() {
-    try {
-        reopened.reset();
-        std::ios_base::sync_with_stdio(true);
-    } catch (const std::runtime_error& e) {
-        reportException(OV_CODE_LOCATION, e);
-    } catch (...) {
-        reportUnknownException(OV_CODE_LOCATION);
-    }
 }

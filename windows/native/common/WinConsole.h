@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "UniqueFile.h"
+
 // The debug console: attaches the process to the console of the process
 // that started it, or creates one, and points standard output and standard
 // error at it for as long as the object lives.
@@ -18,18 +20,14 @@ public:
     public:
         // A failed reopening is not reported; the stream stays as it was.
         explicit Channel(std::FILE* target);
-        // Closes the reopened stream, that is the standard stream itself.
-        ~Channel();
+        // Destruction closes the reopened stream, that is the standard
+        // stream itself.
         Channel(const Channel&) = delete;
         Channel& operator=(const Channel&) = delete;
 
     private:
-        struct FileCloser {
-            void operator()(std::FILE* stream) const { std::fclose(stream); }
-        };
-
         // The target stream itself once reopened; null when that failed.
-        std::unique_ptr<std::FILE, FileCloser> reopened;
+        UniqueFile reopened;
     };
 
 private:
