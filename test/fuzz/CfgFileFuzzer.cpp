@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "CfgFile.h"
 #include "Logging.h"
+#include "StringByteSource.h"
 #include "TextLineReader.h"
 
 namespace {
@@ -31,14 +31,14 @@ void check(bool condition, const char* what) {
 }
 
 std::vector<std::string> readLines(const std::string& bytes, std::size_t chunkSize) {
-    std::istringstream input(bytes);
+    StringByteSource input(bytes);
     TextLineReader reader(input, chunkSize);
     std::vector<std::string> lines;
     std::string line;
     while (reader.readLine(line)) {
         lines.push_back(line);
     }
-    check(reader.reachedEnd(), "a string stream ends without a read error");
+    check(reader.reachedEnd(), "a string ends without a read error");
     return lines;
 }
 
@@ -51,7 +51,7 @@ struct Outcome {
 
 Outcome parse(const std::string& bytes) {
     Outcome outcome;
-    std::istringstream input(bytes);
+    StringByteSource input(bytes);
     try {
         outcome.cfg = CfgFile::parse(input, L"fuzz.cfg");
     } catch (const std::runtime_error& e) {

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "Errors.h"
 #include "JvmLauncher.h"
 #include "LogRecorder.h"
+#include "StringByteSource.h"
 #include "SysInfo.h"
 #include "TestEnvironment.h"
 
@@ -19,7 +19,7 @@ namespace {
 using testenv::ScopedVar;
 
 CfgFile parseCfg(const std::string& text) {
-    std::istringstream in(text);
+    StringByteSource in(text);
     return CfgFile::parse(in, L"test.cfg");
 }
 
