@@ -16,5 +16,11 @@ set_source_files_properties("${_uw}/UnwindRegistersRestore.S" "${_uw}/UnwindRegi
 target_include_directories(halyard_unwind PRIVATE "${_zig_lib}/include")
 target_compile_definitions(halyard_unwind PRIVATE
   _LIBUNWIND_HIDE_SYMBOLS _LIBUNWIND_IS_NATIVE_ONLY _LIBUNWIND_DISABLE_VISIBILITY_ANNOTATIONS)
-target_compile_options(halyard_unwind PRIVATE -O2 -funwind-tables -w
+# -fno-lto: with these objects in the link-time optimisation of a release
+# build, Zig 0.14.0-dev.2456's x86_64 executables no longer caught their
+# exceptions (libc++abi terminated with "uncaught exception").
+# -Os -ffunction-sections -fdata-sections: outside LTO the linker drops only
+# whole unreferenced sections; the ARM64 halyard.exe is 2 KiB smaller than
+# with -O2 alone.
+target_compile_options(halyard_unwind PRIVATE -Os -fno-lto -ffunction-sections -fdata-sections -funwind-tables -w
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)

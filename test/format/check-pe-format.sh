@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks the shape of a built halyard.exe with llvm-readobj:
-#   check-pe-format.sh EXE MACHINE      (MACHINE: arm64 or x64)
+#   check-pe-format.sh EXE MACHINE [MAX_KIB]      (MACHINE: arm64 or x64)
 # The machine, the GUI subsystem, the wide C runtime start-up that calls
-# wWinMain, the single export and the imported DLLs.
+# wWinMain, the single export, the imported DLLs and, given MAX_KIB, that
+# the file is no larger than that.
 set -uo pipefail
-exe=$1 arch=$2
+exe=$1 arch=$2 max_kib=${3:-}
 readobj=${READOBJ:-llvm-readobj-14}
 fail=0
 problem() { echo "FAIL: $*"; fail=1; }
@@ -40,8 +41,16 @@ done <<<"$dlls"
 grep -qE 'Symbol: __p__wcmdln ' <<<"$imports" || problem "no wWinMain start-up (__p__wcmdln not imported)"
 grep -qE 'Symbol: __p__acmdln ' <<<"$imports" && problem "narrow WinMain start-up linked (__p__acmdln imported)"
 
+# A ceiling a little above the release build's size, so that code which
+# pulls the C++ library's streams and locales back in is noticed.
+size=$(stat -c %s "$exe")
+kib=$(( (size + 1023) / 1024 ))
+if [[ -n $max_kib ]] && (( size > max_kib * 1024 )); then
+  problem "$kib KiB, more than the ceiling of $max_kib KiB"
+fi
+
 if (( fail )); then
   echo "--- $exe"; echo "$headers" | grep -E 'Machine|Subsystem|AddressOfEntryPoint'
   exit 1
 fi
-echo "OK: $exe ($arch, GUI, wide start-up, one export, $(wc -l <<<"$dlls") system/CRT imports)"
+echo "OK: $exe ($arch, GUI, wide start-up, one export, $(wc -l <<<"$dlls") system/CRT imports, $kib KiB)"

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "CfgFile.h"
 #include "LogAppenders.h"
 #include "Logging.h"
+#include "StringByteSource.h"
 #include "TextLineReader.h"
 
 namespace {
@@ -32,14 +32,14 @@ void check(bool condition, const char* what) {
 }
 
 std::vector<std::string> readLines(const std::string& bytes, std::size_t chunkSize) {
-    std::istringstream input(bytes);
+    StringByteSource input(bytes);
     TextLineReader reader(input, chunkSize);
     std::vector<std::string> lines;
     std::string line;
     while (reader.readLine(line)) {
         lines.push_back(line);
     }
-    check(reader.reachedEnd(), "a string stream ends without a read error");
+    check(reader.reachedEnd(), "a string ends without a read error");
     return lines;
 }
 
@@ -52,7 +52,7 @@ struct Outcome {
 
 Outcome parse(const std::string& bytes) {
     Outcome outcome;
-    std::istringstream input(bytes);
+    StringByteSource input(bytes);
     try {
         outcome.cfg = CfgFile::parse(input, L"fuzz.cfg");
     } catch (const std::runtime_error& e) {

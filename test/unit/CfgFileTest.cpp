@@ -2,9 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "PlatformSyntax.h"
 #include "RecordCapture.h"
 #include "ScratchDir.h"
+#include "StringByteSource.h"
 #include "TextLineReader.h"
 
 using namespace std::string_literals;
@@ -48,7 +47,7 @@ NativeString dump(const CfgFile& cfg) {
 }
 
 CfgFile parseBytes(const std::string& bytes) {
-    std::istringstream input(bytes);
+    StringByteSource input(bytes);
     return CfgFile::parse(input, L"test.cfg");
 }
 
@@ -160,7 +159,7 @@ TEST(TextLineReader, SameLinesForEveryChunkSize) {
     for (const Case& c : cases) {
         for (const std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(3),
                                         TextLineReader::defaultChunkSize}) {
-            std::istringstream input(c.bytes);
+            StringByteSource input(c.bytes);
             TextLineReader reader(input, chunk);
             std::vector<std::string> lines;
             std::string line;
@@ -228,30 +227,23 @@ TEST_F(CfgFileLoadTest, MissingFileIsOpenError) {
                   "\" file: " + errnoTextFor(ENOENT));
 }
 
-// A stream that serves its text once and then fails the way a device does.
-class FailingBuffer : public std::streambuf {
+// Serves its text and then fails the way a device does.
+class FailingSource : public StringByteSource {
 public:
-    explicit FailingBuffer(std::string text) : text(std::move(text)) {}
+    using StringByteSource::StringByteSource;
 
-protected:
-    int_type underflow() override {
-        if (!served) {
-            served = true;
-            setg(text.data(), text.data(), text.data() + text.size());
-            return traits_type::to_int_type(text[0]);
+    std::size_t read(char* buffer, std::size_t size) override {
+        if (exhausted()) {
+            errno = EIO;
+            return 0;
         }
-        errno = EIO;
-        throw std::ios_base::failure("device failed");
+        return StringByteSource::read(buffer, size);
     }
-
-private:
-    std::string text;
-    bool served = false;
+    bool failed() const override { return exhausted(); }
 };
 
 TEST(CfgFileReadError, StopsWithoutPartialResult) {
-    FailingBuffer buffer("[Application]\napp.mainjar=a\napp.mainclass=trunc");
-    std::istream input(&buffer);
+    FailingSource input("[Application]\napp.mainjar=a\napp.mainclass=trunc");
     EXPECT_EQ(plainErrorOf([&] { CfgFile::parse(input, L"C:\\app\\x.cfg"); }),
               "Failed to read \"C:\\app\\x.cfg\" file up to the end: " +
                   errnoTextFor(EIO));

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "JvmLauncher.h"
 #include "LogRecorder.h"
 #include "PlatformSyntax.h"
+#include "StringByteSource.h"
 #include "SysInfo.h"
 #include "TestEnvironment.h"
 
@@ -20,7 +20,7 @@ namespace {
 using testenv::ScopedVar;
 
 CfgFile parseCfg(const std::string& text) {
-    std::istringstream in(text);
+    StringByteSource in(text);
     return CfgFile::parse(in, L"test.cfg");
 }
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <regex>
 #include <stdexcept>
-#include <streambuf>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -14,8 +14,11 @@
 #include "LogAppenders.h"
 #include "Logging.h"
 #include "RecordCapture.h"
+#include "ScratchDir.h"
 #include "StderrCapture.h"
 #include "SysInfo.h"
+#include "TextLineReader.h"
+#include "UniqueFile.h"
 #include "app.h"
 
 namespace {
@@ -310,26 +313,28 @@ TEST_F(LaunchFrameTest, FailedModuleNameDoesNotStopTheLaunch) {
         << err;
 }
 
-// A stream buffer whose every write fails.
-class FailingBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type) override { return traits_type::eof(); }
-    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
-};
-
-TEST_F(LaunchFrameTest, FailingTraceOfTheFrameEndsWithOne) {
+// The debug trace goes to a standard error that refuses every write: the
+// lost records do not disturb the launch.
+TEST_F(LaunchFrameTest, UnwritableTraceLeavesTheLaunchAlone) {
     setDebugVariable(L"true");
-    FailingBuffer failing;
-    std::streambuf* const saved = std::cerr.rdbuf(&failing);
-    std::cerr.exceptions(std::ios::badbit);
+    const ScratchDir dir;
+    const UniqueFile readOnly = openForReading(dir.write("read-only", ""));
+    ASSERT_NE(readOnly, nullptr);
+    std::fflush(stderr);
+    const int saved = OV_DUP(2);
+    ASSERT_GE(saved, 0);
+    OV_DUP2(OV_FILENO(readOnly.get()), 2);
     int result = -1;
     EXPECT_NO_THROW(result = app::launch(std::nothrow, succeed, nullptr));
-    std::cerr.exceptions(std::ios::goodbit);
-    std::cerr.clear();
-    std::cerr.rdbuf(saved);
+    std::fflush(stderr);
+    const bool writesFailed = std::ferror(stderr) != 0;
+    OV_DUP2(saved, 2);
+    OV_CLOSE(saved);
+    std::clearerr(stderr);
 
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(app::lastErrorMsg(), "");
+    EXPECT_TRUE(writesFailed);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(observed.ran);
 }
 
 // Throws on every record, so the frame's own report fails.

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,9 +14,32 @@
 #include "RecordCapture.h"
 #include "StderrCapture.h"
 #include "SysInfo.h"
+#include "UniqueFile.h"
 #include "app.h"
 
 namespace {
+
+// A temporary file for a stream appender to write to.
+class WrittenFile {
+public:
+    std::FILE* get() const { return file.get(); }
+
+    // Everything written so far.
+    std::string text() const {
+        std::string result;
+        std::fflush(file.get());
+        std::rewind(file.get());
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+            result.append(buffer, n);
+        }
+        return result;
+    }
+
+private:
+    UniqueFile file{std::tmpfile()};
+};
 
 // Records what reaches the default logger during one test.
 class DefaultLoggerTest : public ::testing::Test {
@@ -130,20 +153,22 @@ TEST(LoggerTest, SetAppenderRedirectsRecords) {
 }
 
 TEST(StreamLogAppenderTest, WritesTheFullTwoLineRecord) {
-    std::ostringstream out;
-    StreamLogAppender appender(out);
+    WrittenFile out;
+    ASSERT_NE(out.get(), nullptr);
+    StreamLogAppender appender(out.get());
     LogEvent event = sampleEvent(L"A.exe");
     event.message = L"msg " + nonAsciiText;
     appender.append(event);
 
-    EXPECT_EQ(out.str(),
+    EXPECT_EQ(out.text(),
               "[2024/03/02 09:05:07.042, A.exe (PID: 1234, TID: 5678), "
               "Main.cpp:12 (ns::f)]\n\tERROR: msg " + nonAsciiUtf8 + "\n");
 }
 
 TEST(StreamLogAppenderTest, EmptyFieldsKeepTheRecordShape) {
-    std::ostringstream out;
-    StreamLogAppender appender(out);
+    WrittenFile out;
+    ASSERT_NE(out.get(), nullptr);
+    StreamLogAppender appender(out.get());
     LogEvent event = sampleEvent(L"");
     event.fileName.clear();
     event.functionName.clear();
@@ -153,12 +178,13 @@ TEST(StreamLogAppenderTest, EmptyFieldsKeepTheRecordShape) {
 
     const std::string record =
         "[2024/03/02 09:05:07.042,  (PID: 1234, TID: 5678), :-3 ()]\n\tERROR: \n";
-    EXPECT_EQ(out.str(), record + record);
+    EXPECT_EQ(out.text(), record + record);
 }
 
 TEST(StreamLogAppenderTest, StampedRecordCarriesTimeModuleAndIds) {
-    std::ostringstream out;
-    StreamLogAppender appender(out);
+    WrittenFile out;
+    ASSERT_NE(out.get(), nullptr);
+    StreamLogAppender appender(out.get());
     const Logger logger(appender);
     logger.log(LogLevel::INFO, L"x/y/Here.cpp", 5, L"ns::g", L"real");
 
@@ -169,7 +195,7 @@ TEST(StreamLogAppenderTest, StampedRecordCarriesTimeModuleAndIds) {
     const std::regex record(
         R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3}, )" + module +
         R"( \(PID: [1-9]\d*, TID: [1-9]\d*\), Here\.cpp:5 \(ns::g\)\]\n\tINFO: real\n)");
-    EXPECT_TRUE(std::regex_match(out.str(), record)) << out.str();
+    EXPECT_TRUE(std::regex_match(out.text(), record)) << out.text();
 }
 
 TEST(LogEventPrefixTest, PadsEveryNumber) {

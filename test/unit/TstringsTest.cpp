@@ -1,7 +1,9 @@
 // Conversions, string algorithms, Builder and format.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <ostream>
 #include <string>
@@ -228,6 +230,53 @@ TEST(TstringsBuilder, PointersUseTheStreamRendering) {
     EXPECT_EQ((tstrings::Builder() << p).str(), expected.str());
     EXPECT_FALSE((tstrings::Builder() << p).str().empty());
 }
+
+// Builder formats these itself; the text must stay what a wide stream in its
+// default state prints.
+TEST(TstringsBuilder, RendersValuesAsAWideStreamDoes) {
+    const auto check = [](const char* name, const auto& value) {
+        SCOPED_TRACE(name);
+        std::wostringstream expected;
+        expected << value;
+        EXPECT_EQ((tstrings::Builder() << value).str(), expected.str());
+    };
+    check("zero", 0);
+    check("int_min", std::numeric_limits<int>::min());
+    check("int_max", std::numeric_limits<int>::max());
+    check("unsigned_max", std::numeric_limits<unsigned>::max());
+    check("long_min", std::numeric_limits<long>::min());
+    check("unsigned_long_max", std::numeric_limits<unsigned long>::max());
+    check("long_long_min", std::numeric_limits<long long>::min());
+    check("long_long_max", std::numeric_limits<long long>::max());
+    check("size_max", std::numeric_limits<std::size_t>::max());
+    check("short", static_cast<short>(-5));
+    check("unsigned_char_is_a_number", static_cast<unsigned char>(200));
+    check("char_is_a_character", 'A');
+    check("true", true);
+    check("false", false);
+    int value = 0;
+    check("pointer", static_cast<const void*>(&value));
+    check("pointer_to_object", &value);
+}
+
+#ifdef _WIN32
+// The C runtime's "%p": every hex digit of the address, upper case, no prefix.
+TEST(TstringsBuilder, PointersInTheWindowsRendering) {
+    const struct {
+        const char* name;
+        std::uintptr_t address;
+        NativeString text;
+    } cases[] = {
+        {"null", 0, NativeString(sizeof(void*) * 2, L'0')},
+        {"small", 0x12ab, NativeString(sizeof(void*) * 2 - 4, L'0') + L"12AB"},
+        {"all_bits", ~std::uintptr_t{0}, NativeString(sizeof(void*) * 2, L'F')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ((tstrings::Builder() << reinterpret_cast<const void*>(c.address)).str(), c.text);
+    }
+}
+#endif
 
 TEST(TstringsBuilder, NarrowStreamReceivesUtf8) {
     std::ostringstream out;

@@ -104,11 +104,12 @@ std::optional<CfgFile::PropertyKey> CfgFile::findPropertyKey(const NativeString&
 }
 
 CfgFile CfgFile::load(const NativeString& path) {
-    std::ifstream input = openForReadingOrThrow(path);
+    const UniqueFile file = openForReadingOrThrow(path);
+    FileByteSource input(file.get());
     return parse(input, path);
 }
 
-CfgFile CfgFile::parse(std::istream& input, const NativeString& path) {
+CfgFile CfgFile::parse(ByteSource& input, const NativeString& path) {
     CfgFile result;
     SectionKey section = SectionKey::none;
     SectionData collected;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <iosfwd>
 #include <map>
 #include <optional>
 
+#include "ByteSource.h"
 #include "tstrings.h"
 
 // The launcher configuration file: the known sections, each mapping the known
@@ -88,10 +88,10 @@ public:
     // "Error parsing [<path>] file at <n>: Missing ']' character" or
     // "Failed to read \"<path>\" file up to the end: <error>".
     static CfgFile load(const NativeString& path);
-    // The parser over a stream already opened in binary mode; path only names
-    // the input in the messages. The stream's bytes get the text-mode reading
-    // of load: CR LF ends a line like LF, a lone CR stays, 0x1A ends the input.
-    static CfgFile parse(std::istream& input, const NativeString& path);
+    // The parser over binary input; path only names the input in the
+    // messages. The bytes get the text-mode reading of load: CR LF ends a
+    // line like LF, a lone CR stays, 0x1A ends the input.
+    static CfgFile parse(ByteSource& input, const NativeString& path);
 
     // A copy with the macros replaced in every value (MacroSubstitution);
     // section and key names stay. The rvalue form reuses this object's storage.

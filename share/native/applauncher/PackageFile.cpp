@@ -1,6 +1,5 @@
 #include "PackageFile.h"
 
-#include <fstream>
 #include <string>
 
 #include "Logging.h"
@@ -14,7 +13,8 @@ PackageFile PackageFile::loadFromAppDir(const NativeString& appDir) {
     }
     LOG_TRACE(L"Read \"" << path << L"\" package file");
 
-    std::ifstream input = openForReadingOrThrow(path);
+    const UniqueFile file = openForReadingOrThrow(path);
+    FileByteSource input(file.get());
     TextLineReader reader(input);
     std::string firstLine;
     if (!reader.readLine(firstLine)) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "Errors.h"
 
@@ -11,39 +13,37 @@ namespace {
 
 constexpr char endOfText = '\x1a';
 
-std::filesystem::path fileSystemPath(const NativeString& path) {
-#ifdef _WIN32
-    // The UTF-16 text as it is, unpaired surrogates included.
-    return std::filesystem::path(path);
-#else
-    // The host's wchar_t holds UTF-16 units too, which path would take for
-    // UTF-32; UTF-8 names the same file.
-    return std::filesystem::u8path(tstrings::toUtf8(path));
-#endif
+#ifndef _WIN32
+bool isDirectory(std::FILE* file) {
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
 }
+#endif
 
 } // namespace
 
-std::ifstream openForReading(const NativeString& path) {
-    // The stream's open shares read and write access on Windows.
-    const std::filesystem::path fsPath = fileSystemPath(path);
-    std::ifstream stream(fsPath, std::ios::in | std::ios::binary);
-#ifndef _WIN32
+UniqueFile openForReading(const NativeString& path) {
+#ifdef _WIN32
+    // The UTF-16 text as it is, unpaired surrogates included; _wfopen shares
+    // read and write access.
+    return UniqueFile(_wfopen(path.c_str(), L"rb"));
+#else
+    // The host's wchar_t holds UTF-16 units, which the C library would take
+    // for UTF-32; UTF-8 names the same file.
+    UniqueFile file(std::fopen(tstrings::toUtf8(path).c_str(), "rb"));
     // The Windows runtime refuses to open a directory; POSIX opens it and
     // fails only the first read. Refuse it here too, so that a directory is
-    // an open error on every build (Windows skips the extra query).
-    std::error_code ignored;
-    if (stream && std::filesystem::is_directory(fsPath, ignored)) {
-        stream.close();
-        stream.setstate(std::ios::failbit);
+    // an open error on every build.
+    if (file && isDirectory(file.get())) {
+        file.reset();
         errno = EISDIR;
     }
+    return file;
 #endif
-    return stream;
 }
 
-std::ifstream openForReadingOrThrow(const NativeString& path) {
-    std::ifstream input = openForReading(path);
+UniqueFile openForReadingOrThrow(const NativeString& path) {
+    UniqueFile input = openForReading(path);
     if (!input) {
         const std::string error = errnoText();
         throw makeError(tstrings::Builder() << "Error opening \"" << path
@@ -53,7 +53,7 @@ std::ifstream openForReadingOrThrow(const NativeString& path) {
     return input;
 }
 
-TextLineReader::TextLineReader(std::istream& input, std::size_t chunkSize)
+TextLineReader::TextLineReader(ByteSource& input, std::size_t chunkSize)
     : input(input), buffer(chunkSize == 0 ? 1 : chunkSize) {}
 
 bool TextLineReader::fill() {
@@ -62,11 +62,10 @@ bool TextLineReader::fill() {
     if (finished) {
         return false;
     }
-    input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    size = static_cast<std::size_t>(input.gcount());
+    size = input.read(buffer.data(), buffer.size());
     if (size == 0) {
         finished = true;
-        failed = input.bad();
+        failed = input.failed();
         return false;
     }
     return true;

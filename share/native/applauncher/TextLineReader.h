@@ -1,22 +1,22 @@
 #pragma once
 
 #include <cstddef>
-#include <fstream>
-#include <istream>
 #include <string>
 #include <vector>
 
+#include "ByteSource.h"
+#include "UniqueFile.h"
 #include "tstrings.h"
 
 // Opens path for reading in binary mode without denying other processes read
-// or write access. The stream is not open on failure, and errno says why.
-std::ifstream openForReading(const NativeString& path);
+// or write access. Null on failure, and errno says why.
+UniqueFile openForReading(const NativeString& path);
 
 // openForReading, or the OvError "Error opening "<path>" file: <error>" with
 // the runtime library's text for errno.
-std::ifstream openForReadingOrThrow(const NativeString& path);
+UniqueFile openForReadingOrThrow(const NativeString& path);
 
-// Splits a binary stream into lines the way the C runtime's text mode reads
+// Splits binary input into lines the way the C runtime's text mode reads
 // a file on Windows, so that every build sees the same lines: a line ends at
 // LF, a CR right before the LF is dropped, any other CR stays, and a byte 0x1A
 // ends the input like the end of the file.
@@ -25,7 +25,7 @@ public:
     static constexpr std::size_t defaultChunkSize = 64 * 1024;
 
     // chunkSize (not 0) is how many bytes each read asks for.
-    explicit TextLineReader(std::istream& input, std::size_t chunkSize = defaultChunkSize);
+    explicit TextLineReader(ByteSource& input, std::size_t chunkSize = defaultChunkSize);
     TextLineReader(const TextLineReader&) = delete;
     TextLineReader& operator=(const TextLineReader&) = delete;
 
@@ -33,13 +33,13 @@ public:
     // empty line before a LF counts as a line, the last line needs no LF).
     bool readLine(std::string& line);
     // After readLine returned false: true when the input ended, false when
-    // the stream failed while reading (errno says why).
+    // reading failed (errno says why).
     bool reachedEnd() const { return !failed; }
 
 private:
     bool fill();
 
-    std::istream& input;
+    ByteSource& input;
     std::vector<char> buffer;
     std::size_t pos = 0;
     std::size_t size = 0;

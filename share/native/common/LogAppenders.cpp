@@ -1,9 +1,21 @@
-#include <iostream>
+#include <cstdio>
 #include <string>
 
 #include "LogAppenders.h"
 #include "Logging.h"
 #include "app.h"
+
+namespace {
+
+// One write per record, then a flush, as the trace may be the last thing the
+// process does.
+void writeLine(std::FILE* stream, std::string line) {
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
 
 void NopLogAppender::append(const LogEvent&) {}
 
@@ -19,7 +31,7 @@ void StreamLogAppender::append(const LogEvent& event) {
     text += event.levelName;
     text += L": ";
     text += event.message;
-    stream << tstrings::toUtf8(text) << std::endl;
+    writeLine(stream, tstrings::toUtf8(text));
 }
 
 void TeeLogAppender::append(const LogEvent& event) {
@@ -32,13 +44,14 @@ void TeeLogAppender::append(const LogEvent& event) {
 }
 
 void StandardLogAppender::append(const LogEvent& event) {
-    std::cerr << '[' << tstrings::toUtf8(event.levelName) << "] "
-              << tstrings::toUtf8(event.fileName) << ':' << event.lineNumber
-              << ": " << tstrings::toUtf8(event.message) << std::endl;
+    writeLine(stderr, '[' + tstrings::toUtf8(event.levelName) + "] " +
+                          tstrings::toUtf8(event.fileName) + ':' +
+                          std::to_string(event.lineNumber) + ": " +
+                          tstrings::toUtf8(event.message));
 }
 
 void LastErrorLogAppender::append(const LogEvent&) {
-    std::cerr << app::lastErrorMsg() << std::endl;
+    writeLine(stderr, app::lastErrorMsg());
 }
 
 WithExtraLogAppender::WithExtraLogAppender(LogAppender& extra)

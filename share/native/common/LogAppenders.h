@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ostream>
+#include <cstdio>
 
 #include "Logging.h"
 
@@ -17,14 +17,15 @@ public:
     void append(const LogEvent& event) override;
 };
 
-// Writes the full two-line record, UTF-8, to a narrow stream it does not own.
+// Writes the full two-line record, UTF-8, to a C runtime stream it does not
+// own, and flushes it.
 class StreamLogAppender : public LogAppender {
 public:
-    explicit StreamLogAppender(std::ostream& stream) : stream(stream) {}
+    explicit StreamLogAppender(std::FILE* stream) : stream(stream) {}
     void append(const LogEvent& event) override;
 
 private:
-    std::ostream& stream;
+    std::FILE* stream;
 };
 
 // Forwards every record to first, then to second; either may be null.

@@ -2,7 +2,7 @@
 #include "Logging.h"
 
 #include <algorithm>
-#include <iostream>
+#include <cstdio>
 
 #include "Immortal.h"
 #include "Paths.h"
@@ -91,7 +91,7 @@ NativeString logLevelName(LogLevel level) {
 }
 
 Logger& Logger::defaultLogger() {
-    static Immortal<StreamLogAppender> stdoutAppender(std::cout);
+    static Immortal<StreamLogAppender> stdoutAppender(stdout);
     static Immortal<Logger> logger(stdoutAppender.get());
     // After the statics above, so that a statement logged while the module
     // name is determined finds a complete logger.

@@ -1,8 +1,11 @@
 #include "tstrings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
+#include <cstdio>
 #include <cwctype>
+#include <iterator>
 
 #include "Errors.h"
 #include "PlatformText.h"
@@ -168,80 +171,96 @@ NativeString format(const wchar_t* fmt, ...) {
     }
 }
 
-Builder::Builder(const std::string& utf8) {
-    stream << fromUtf8(utf8);
-}
+Builder::Builder(const std::string& utf8) : text(fromUtf8(utf8)) {}
 
-Builder& Builder::operator<<(const NativeString& text) {
-    stream << text;
+Builder& Builder::operator<<(const NativeString& more) {
+    text += more;
     return *this;
 }
 
-Builder& Builder::operator<<(const wchar_t* text) {
-    if (text != nullptr) {
-        stream << text;
+Builder& Builder::operator<<(const wchar_t* more) {
+    if (more != nullptr) {
+        text += more;
     }
     return *this;
 }
 
-Builder& Builder::operator<<(const char* text) {
-    if (text == nullptr) {
+Builder& Builder::operator<<(const char* more) {
+    if (more == nullptr) {
         return *this;
     }
-    NativeString widened;
-    for (const char* p = text; *p != '\0'; ++p) {
-        widened.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
+    for (const char* p = more; *p != '\0'; ++p) {
+        *this << *p;
     }
-    stream << widened;
     return *this;
 }
 
 Builder& Builder::operator<<(const std::string& utf8) {
-    stream << fromUtf8(utf8);
+    text += fromUtf8(utf8);
     return *this;
 }
 
 Builder& Builder::operator<<(wchar_t c) {
-    stream.put(c);
+    text.push_back(c);
+    return *this;
+}
+
+Builder& Builder::operator<<(char c) {
+    text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return *this;
+}
+
+Builder& Builder::operator<<(bool v) {
+    text.push_back(v ? L'1' : L'0');
     return *this;
 }
 
 Builder& Builder::operator<<(int v) {
-    stream << v;
-    return *this;
+    return *this << static_cast<long long>(v);
 }
 
 Builder& Builder::operator<<(unsigned v) {
-    stream << v;
-    return *this;
+    return *this << static_cast<unsigned long long>(v);
 }
 
 Builder& Builder::operator<<(long v) {
-    stream << v;
-    return *this;
+    return *this << static_cast<long long>(v);
 }
 
 Builder& Builder::operator<<(unsigned long v) {
-    stream << v;
-    return *this;
+    return *this << static_cast<unsigned long long>(v);
 }
 
 Builder& Builder::operator<<(long long v) {
-    stream << v;
-    return *this;
+    // The magnitude in unsigned arithmetic, so that the most negative value
+    // needs no special case.
+    const unsigned long long magnitude =
+        v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    if (v < 0) {
+        text.push_back(L'-');
+    }
+    return *this << magnitude;
 }
 
 Builder& Builder::operator<<(unsigned long long v) {
-    stream << v;
+    wchar_t digits[20];
+    wchar_t* first = std::end(digits);
+    do {
+        *--first = static_cast<wchar_t>(L'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    text.append(first, std::end(digits));
     return *this;
 }
 
-NativeString Builder::str() const {
-    return stream.str();
-}
-
-std::ostream& operator<<(std::ostream& os, const Builder& builder) {
-    return os << toUtf8(builder.str());
+Builder& Builder::operator<<(const void* p) {
+    // What the stream itself does: the C runtime's "%p", widened.
+    char narrow[32];
+    const int length = std::snprintf(narrow, sizeof narrow, "%p", p);
+    if (length > 0) {
+        text.append(narrow, narrow + std::min<std::size_t>(length, sizeof narrow - 1));
+    }
+    return *this;
 }
 
 } // namespace tstrings

@@ -2,9 +2,7 @@
 
 #include <cstddef>
 #include <ostream>
-#include <sstream>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 // The launcher's text type: UTF-16 code units. On Windows wchar_t is 16 bits;
@@ -45,30 +43,11 @@ NativeString join(const NativeStringArray& list, wchar_t delimiter);
 NativeString format(const wchar_t* format, ...);
 constexpr std::size_t maxFormatUnits = std::size_t(1) << 20;
 
-namespace detail {
-// Values that Builder hands to its wide stream unchanged: everything the
-// stream can print except the texts and integers Builder handles itself.
-template <class T>
-using IsCharPointer = std::integral_constant<
-    bool, std::is_pointer<T>::value &&
-              (std::is_same<std::remove_cv_t<std::remove_pointer_t<T>>, char>::value ||
-               std::is_same<std::remove_cv_t<std::remove_pointer_t<T>>, wchar_t>::value)>;
 
-template <class T, class = void>
-struct IsStreamable : std::false_type {};
-template <class T>
-struct IsStreamable<T, std::void_t<decltype(std::declval<std::wostream&>()
-                                            << std::declval<const T&>())>>
-    : std::true_type {};
-
-template <class T>
-using EnableStreamed = std::enable_if_t<
-    !std::is_array<T>::value && !IsCharPointer<std::decay_t<T>>::value &&
-    !std::is_same<std::decay_t<T>, std::string>::value &&
-    !std::is_same<std::decay_t<T>, NativeString>::value && IsStreamable<T>::value>;
-} // namespace detail
-
-// The message builder: a wide string stream in its default state.
+// The message builder. It renders values as a wide stream in its default
+// state would (decimal integers without grouping, pointers as the C
+// runtime's "%p"), but appends to a plain string: the stream and locale
+// machinery would be most of the executable's code.
 class Builder {
 public:
     Builder() = default;
@@ -86,28 +65,28 @@ public:
     // Appends fromUtf8(utf8).
     Builder& operator<<(const std::string& utf8);
     Builder& operator<<(wchar_t c);
+    // The unit of the same value, like the text overload.
+    Builder& operator<<(char c);
+    // "1" or "0".
+    Builder& operator<<(bool v);
     Builder& operator<<(int v);
     Builder& operator<<(unsigned v);
     Builder& operator<<(long v);
     Builder& operator<<(unsigned long v);
     Builder& operator<<(long long v);
     Builder& operator<<(unsigned long long v);
+    // The C runtime's "%p" rendering.
+    Builder& operator<<(const void* p);
 
-    // Pointers and anything else the wide stream can print, in the stream's
-    // standard rendering.
-    template <class T, class = detail::EnableStreamed<T>>
-    Builder& operator<<(const T& v) {
-        stream << v;
-        return *this;
-    }
-
-    NativeString str() const;
+    NativeString str() const { return text; }
 
 private:
-    std::wostringstream stream;
+    NativeString text;
 };
 
 // Writes toUtf8(builder.str()).
-std::ostream& operator<<(std::ostream& os, const Builder& builder);
+inline std::ostream& operator<<(std::ostream& os, const Builder& builder) {
+    return os << toUtf8(builder.str());
+}
 
 } // namespace tstrings

@@ -2,10 +2,6 @@
 
 #include <windows.h>
 
-#include <ios>
-
-#include "Errors.h"
-
 Console::Console() {
     if (!AttachConsole(ATTACH_PARENT_PROCESS) && !AllocConsole()) {
         return;
@@ -18,12 +14,4 @@ Console::Channel::Channel(std::FILE* target) {
     std::FILE* stream = nullptr;
     freopen_s(&stream, "CONOUT$", "w", target);
     reopened.reset(stream);
-    std::ios_base::sync_with_stdio(true);
-}
-
-Console::Channel::~Channel() {
-    guardBoundary(OV_CODE_LOCATION, [this] {
-        reopened.reset();
-        std::ios_base::sync_with_stdio(true);
-    });
 }

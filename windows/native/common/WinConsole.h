@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "UniqueFile.h"
+
 // The debug console: attaches the process to the console of the process
 // that started it, or creates one, and points standard output and standard
 // error at it for as long as the object lives.
@@ -19,18 +21,14 @@ public:
         // A failed reopening is not reported; the standard stream is left
         // closed then (freopen_s closes it before it opens the console).
         explicit Channel(std::FILE* target);
-        // Closes the reopened stream, that is the standard stream itself.
-        ~Channel();
+        // Destruction closes the reopened stream, that is the standard
+        // stream itself.
         Channel(const Channel&) = delete;
         Channel& operator=(const Channel&) = delete;
 
     private:
-        struct FileCloser {
-            void operator()(std::FILE* stream) const { std::fclose(stream); }
-        };
-
         // The target stream itself once reopened; null when that failed.
-        std::unique_ptr<std::FILE, FileCloser> reopened;
+        UniqueFile reopened;
     };
 
 private:
