@@ -8,3 +8,5 @@ set(CMAKE_C_COMPILER "${_zig_tools}/${HALYARD_ZIG_TARGET}-cc")
 set(CMAKE_CXX_COMPILER "${_zig_tools}/${HALYARD_ZIG_TARGET}-c++")
 set(CMAKE_AR "${_zig_tools}/${HALYARD_ZIG_TARGET}-ar" CACHE FILEPATH "" FORCE)
 set(CMAKE_RANLIB "${_zig_tools}/${HALYARD_ZIG_TARGET}-ranlib" CACHE FILEPATH "" FORCE)
+# Release flags chosen by size, as for Windows.
+set(CMAKE_USER_MAKE_RULES_OVERRIDE "${CMAKE_CURRENT_LIST_DIR}/zig-release-flags.cmake")

@@ -1,7 +1,8 @@
-# Default flags of the Zig builds for Windows, read through
+# Default flags of the Zig builds (Windows and Linux), read through
 # CMAKE_USER_MAKE_RULES_OVERRIDE after CMake's own defaults for the compiler.
 # The Release flags are chosen by the size of the ARM64 halyard.exe (README,
-# "Executable size"); with CMake's -O3 it is 494 KiB:
+# "Executable size"); the Linux launcher follows (x86_64: 729 KiB at -O3,
+# 350 KiB with these). With CMake's -O3 the ARM64 exe is 494 KiB:
 # -Os: 314 KiB. On the link line Zig 0.14.0-dev.2456 then builds its libc++
 #   for size as well and links stripped, so the linker also drops unreferenced
 #   sections (at -O2/-O3 it keeps them for the debug information). -Oz gives
