@@ -14,6 +14,7 @@
 #include "RecordCapture.h"
 #include "StderrCapture.h"
 #include "SysInfo.h"
+#include "TemporaryFile.h"
 #include "UniqueFile.h"
 #include "app.h"
 
@@ -38,7 +39,7 @@ public:
     }
 
 private:
-    UniqueFile file{std::tmpfile()};
+    UniqueFile file{temporaryFile()};
 };
 
 // Records what reaches the default logger during one test.

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <string>
 
+#include "TemporaryFile.h"
+
 #ifdef _WIN32
 #include <io.h>
 #define OV_DUP _dup
@@ -22,7 +24,7 @@
 // finish(), so a test sees the bytes std::cerr and stderr really wrote.
 class StderrCapture {
 public:
-    StderrCapture() : file(std::tmpfile()) {
+    StderrCapture() : file(temporaryFile()) {
         std::cerr.flush();
         std::fflush(stderr);
         if (file) {
