@@ -8,14 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Errors.h"
 #include "Paths.h"
+#include "UniqueFile.h"
 
 namespace {
 
@@ -96,12 +96,16 @@ NativeString getSystemDir() {
 }
 
 NativeStringArray getCommandArgs() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const UniqueFile in(std::fopen("/proc/self/cmdline", "rb"));
     if (!in) {
         throw makeError("Failed to read /proc/self/cmdline", OV_CODE_LOCATION);
     }
-    const std::string all((std::istreambuf_iterator<char>(in)),
-                          std::istreambuf_iterator<char>());
+    std::string all;
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) {
+        all.append(buffer, count);
+    }
     NativeStringArray args;
     std::size_t start = 0;
     bool first = true;
