@@ -131,6 +131,11 @@ std::vector<Case> cases() {
             .withWorkDirFile("args.txt", "-Dprobe.leak=2\n")
             .withArgs(commandLine)
             .receives(commandLine),
+        // Bytes that are no UTF-8 arrive as the runtime itself decodes them
+        // when java is given them: each as U+FFFD, the rest intact.
+        Case("ArgumentNotUtf8", defaultArgs)
+            .withArgs({"caf\xe9", "\xff\xfe-x", "ok"})
+            .receives({"caf\xef\xbf\xbd", "\xef\xbf\xbd\xef\xbf\xbd-x", "ok"}),
 
         Case("JavaOptions",
              withJavaOptions(classPathApp, {"-Dprobe.opt=two words  here", "-Dprobe.dir=$APPDIR",

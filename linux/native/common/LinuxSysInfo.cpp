@@ -37,6 +37,30 @@ std::string readLink(const char* link) {
     }
 }
 
+// An argument as the runtime itself decodes one: UTF-8, with U+FFFD for
+// each byte that does not start a valid sequence. The strict conversion
+// would turn such an argument into the empty text.
+NativeString decodeArgument(const std::string& bytes) {
+    NativeString text = tstrings::fromUtf8(bytes);
+    if (!text.empty() || bytes.empty()) {
+        return text;
+    }
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const NativeString piece =
+            i + length <= bytes.size() ? tstrings::fromUtf8(bytes.substr(i, length)) : NativeString();
+        if (piece.empty()) {
+            text += static_cast<wchar_t>(0xFFFD);
+            ++i;
+        } else {
+            text += piece;
+            i += length;
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 namespace SysInfo {
@@ -115,7 +139,7 @@ NativeStringArray getCommandArgs() {
             end = all.size();
         }
         if (!first) {
-            args.push_back(tstrings::fromUtf8(all.substr(start, end - start)));
+            args.push_back(decodeArgument(all.substr(start, end - start)));
         }
         first = false;
         start = end + 1;
