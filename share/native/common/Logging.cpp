@@ -57,7 +57,7 @@ void LogModuleName::restartDetermination(void (*determine)()) {
 }
 
 // "%ls" is a wide string under both the Windows C runtime and the ISO
-// convention of the host stand-in.
+// convention of glibc on Linux.
 void appendLogEventPrefix(const LogEvent& event, NativeString& text) {
     const LogTimestamp& t = event.timestamp;
     text += tstrings::format(
