@@ -9,7 +9,8 @@ namespace jdktest {
 
 // A Java runtime installed on this machine.
 struct Jdk {
-    // The directory name under the JDK root, e.g. "java-17-openjdk-amd64".
+    // The directory name under the JDK root (/usr/lib/jvm), as the
+    // distribution named it.
     std::string name;
     std::filesystem::path home;
     // JAVA_VERSION of its release file: what java.version reports.

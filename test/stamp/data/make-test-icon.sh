@@ -6,8 +6,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for spec in 16:#1f77b4 32:#2ca02c 48:#d62728 256:#9467bd; do
-    size=${spec%%:*} colour=${spec#*:}
+for image in 16:#1f77b4 32:#2ca02c 48:#d62728 256:#9467bd; do
+    size=${image%%:*} colour=${image#*:}
     convert -size ${size}x${size} xc:none -fill "$colour" \
         -draw "circle $((size / 2)),$((size / 2)) $((size / 2)),1" "$work/icon-$size.png"
 done
