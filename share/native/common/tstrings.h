@@ -43,7 +43,6 @@ NativeString join(const NativeStringArray& list, wchar_t delimiter);
 NativeString format(const wchar_t* format, ...);
 constexpr std::size_t maxFormatUnits = std::size_t(1) << 20;
 
-
 // The message builder. It renders values as a wide stream in its default
 // state would (decimal integers without grouping, pointers as the C
 // runtime's "%p"), but appends to a plain string: the stream and locale
