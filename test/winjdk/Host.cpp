@@ -1,11 +1,14 @@
 #include "Host.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <atomic>
 #include <random>
 #include <stdexcept>
 
 #include "AppImage.h"
+#include "OwnedHandle.h"
 #include "ProgramRun.h"
 
 namespace winjdk {
@@ -16,17 +19,23 @@ fs::path fromHost(const std::string& hostPath) {
     return fs::u8path(windows);
 }
 
-void runOnHost(const fs::path& program, const std::vector<std::wstring>& args,
-               const fs::path& workDir) {
-    e2e::RunOptions options;
-    options.args = args;
-    options.workDir = workDir;
-    options.timeoutMs = 20000;
-    const e2e::RunResult result = e2e::runProgram(program, options);
-    if (result.exitCode != 0) {
-        throw std::runtime_error(e2e::utf8(program.wstring()) + " ended with " +
-                                 std::to_string(result.exitCode) + ": " + result.err);
+void startOnHost(const fs::path& program, const std::vector<std::wstring>& args,
+                 const fs::path& workDir) {
+    std::wstring commandLine = e2e::quoteForCommandLine(program.wstring());
+    for (const std::wstring& arg : args) {
+        commandLine += L" " + e2e::quoteForCommandLine(arg);
     }
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        workDir.c_str(), &startup, &info)) {
+        throw std::runtime_error("cannot start " + e2e::utf8(program.wstring()) + ": " +
+                                 std::to_string(GetLastError()));
+    }
+    // Null under Wine; owned all the same, should a handle ever come.
+    const UniqueHandle process(info.hProcess);
+    const UniqueHandle thread(info.hThread);
 }
 
 HostScratchDir::HostScratchDir(const fs::path& base, const std::wstring& suffix) {
@@ -46,8 +55,9 @@ HostScratchDir::HostScratchDir(const fs::path& base, const std::wstring& suffix)
 
 HostScratchDir::~HostScratchDir() {
     // Relative to its parent: the name is ASCII, whatever the parent's is.
+    // It ends after this process perhaps; nothing here looks at it again.
     try {
-        runOnHost(L"Z:\\bin\\rm", {L"-rf", L"--", dir.filename().wstring()}, dir.parent_path());
+        startOnHost(L"Z:\\bin\\rm", {L"-rf", L"--", dir.filename().wstring()}, dir.parent_path());
     } catch (const std::exception&) {
         // Left behind below the build tree; never removed from this side.
     }

@@ -12,10 +12,12 @@ namespace fs = std::filesystem;
 // Wine runners).
 fs::path fromHost(const std::string& hostPath);
 
-// Runs a host program (Wine starts one like a Windows program) in the
-// directory and waits for it; throws unless it ends with 0.
-void runOnHost(const fs::path& program, const std::vector<std::wstring>& args,
-               const fs::path& workDir);
+// Starts a host program in the directory: Wine starts one like a Windows
+// program, but hands back no process handle, so nobody can wait for it or
+// learn its exit code; a caller looks for what it does. Throws when it
+// cannot be started.
+void startOnHost(const fs::path& program, const std::vector<std::wstring>& args,
+                 const fs::path& workDir);
 
 // A fresh directory below base, removed with everything in it by the host's
 // rm. Wine shows a symbolic link to a directory as that directory, so a

@@ -27,6 +27,7 @@ enum class UserDir { local, roaming };
 struct Case {
     std::string name;
     std::string cfg;
+    std::wstring rootName = RuntimeImage::defaultRootName;
     bool runtimeLink = true;
     std::optional<std::string> package;
     std::vector<std::pair<UserDir, std::string>> userCfgs;
@@ -53,6 +54,7 @@ struct Case {
     std::vector<std::string> trace;
 
     Case(std::string name, std::string cfg) : name(std::move(name)), cfg(std::move(cfg)) {}
+    Case& rootNamed(std::wstring value) { rootName = std::move(value); return *this; }
     Case& withoutRuntime() { runtimeLink = false; return *this; }
     Case& inPackage(std::string value) { package = std::move(value); return *this; }
     Case& withUserCfg(UserDir dir, std::string text) {
@@ -195,7 +197,11 @@ std::vector<Case> cases() {
                        "Error: Could not create the Java Virtual Machine\\.",
                        "Error: A fatal exception has occurred\\. Program will exit\\."}),
 
+        // The log's records are UTF-8 and the runtime's argument lines are
+        // in the ANSI code page: on the console one of the two shows a
+        // non-ASCII path garbled, so this root's name is plain ASCII.
         Case("DebugTrace", classPathApp)
+            .rootNamed(L"probe image")
             .withEnv(L"ORVANE_DEBUG", std::wstring(L"true"))
             .withArgs({L"x y"})
             .receives({"x y"})
@@ -284,7 +290,7 @@ class RealRuntime : public ::testing::TestWithParam<std::tuple<WindowsRuntime, R
 
 TEST_P(RealRuntime, Launch) {
     const auto& [runtime, road, row] = GetParam();
-    RuntimeImage image;
+    RuntimeImage image(row.rootName);
     image.setCfg(expand(row.cfg, image, runtime));
     if (row.runtimeLink) {
         image.linkRuntime(runtime);

@@ -12,9 +12,9 @@ const char* nameOf(Road road) {
     return road == Road::inProcess ? "InProcess" : "ChildProcess";
 }
 
-RuntimeImage::RuntimeImage(const std::wstring& exeName)
+RuntimeImage::RuntimeImage(const std::wstring& rootName, const std::wstring& exeName)
     : temp(fromHost(HALYARD_WINJDK_IMAGES_DIR), L"-winjdk"),
-      rootDir(temp / L"probe image \u00e4"),
+      rootDir(temp / rootName),
       exeName(exeName) {
     fs::create_directories(rootDir);
     fs::create_directories(localAppData());
@@ -44,10 +44,14 @@ RuntimeImage& RuntimeImage::setPackage(const std::string& name) {
 RuntimeImage& RuntimeImage::linkRuntime(const WindowsRuntime& runtime) {
     // Relative to the root, the link's own name is plain ASCII whatever
     // the root is called.
-    runOnHost(L"Z:\\bin\\ln", {L"-s", L"--", fs::u8path(runtime.hostDir).wstring(), L"runtime"},
-              rootDir);
-    if (!fs::exists(runtimeDir() / L"bin" / L"jli.dll")) {
-        throw std::runtime_error("no runtime behind the link to " + runtime.hostDir);
+    startOnHost(L"Z:\\bin\\ln", {L"-s", L"--", fs::u8path(runtime.hostDir).wstring(), L"runtime"},
+                rootDir);
+    const fs::path jli = runtimeDir() / L"bin" / L"jli.dll";
+    for (const ULONGLONG deadline = GetTickCount64() + 20000; !fs::exists(jli);) {
+        if (GetTickCount64() > deadline) {
+            throw std::runtime_error("no runtime behind the link to " + runtime.hostDir);
+        }
+        Sleep(10);
     }
     return *this;
 }

@@ -37,9 +37,12 @@ using EnvChanges = std::vector<std::pair<std::wstring, std::optional<std::wstrin
 // removed from the host side, which leaves the runtime alone.
 class RuntimeImage {
 public:
-    // The root's name has a blank and a letter of the ANSI code page beyond
-    // ASCII, as a user's directory may.
-    explicit RuntimeImage(const std::wstring& exeName = L"My App.exe");
+    // By default the root's name has a blank and a letter of the ANSI code
+    // page beyond ASCII, as a user's directory may.
+    static constexpr const wchar_t* defaultRootName = L"probe image \u00e4";
+
+    explicit RuntimeImage(const std::wstring& rootName = defaultRootName,
+                          const std::wstring& exeName = L"My App.exe");
     RuntimeImage(const RuntimeImage&) = delete;
     RuntimeImage& operator=(const RuntimeImage&) = delete;
 
