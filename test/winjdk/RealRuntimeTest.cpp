@@ -121,6 +121,7 @@ const std::string defaultArgs =
     "arguments=" + cp1252Text + "\n";
 
 const std::string package = "com.example.probe";
+const std::string nativeAccess = "--enable-native-access=ALL-UNNAMED";
 
 std::vector<Case> cases() {
     // Each reaches the application as it is: no macro, no JVM option, no
@@ -216,11 +217,14 @@ std::vector<Case> cases() {
 
         // System.loadLibrary searches "PATH" too: on the child road the
         // launcher's extension of it is what finds the library in app\.
-        Case("NativeLibraryOnPath", withJavaOptions(classPathApp, {"-Dprobe.native=probe_native"}))
+        // (Without the access option JDK 25 warns about the call.)
+        Case("NativeLibraryOnPath",
+             withJavaOptions(classPathApp, {nativeAccess, "-Dprobe.native=probe_native"}))
             .prints({"native probe_native answer 42"}),
         // The same library where no "PATH" entry points: not found, so the
         // row above found it through "PATH".
-        Case("NativeLibraryOffPath", withJavaOptions(classPathApp, {"-Dprobe.native=probe_elsewhere"}))
+        Case("NativeLibraryOffPath",
+             withJavaOptions(classPathApp, {nativeAccess, "-Dprobe.native=probe_elsewhere"}))
             .prints({"native probe_elsewhere not found"}),
     };
 }
