@@ -4,6 +4,7 @@
 // the exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <tuple>
 
@@ -304,7 +305,8 @@ TEST_P(RealRuntime, Launch) {
     }
     for (const auto& [dir, text] : row.userCfgs) {
         const fs::path base = dir == UserDir::local ? image.localAppData() : image.roamingAppData();
-        testenv::writeFile(base / fs::u8path(*row.package) / image.cfgName(),
+        // Where the package would point, also when the image names none.
+        testenv::writeFile(base / fs::u8path(row.package.value_or(package)) / image.cfgName(),
                            expand(text, image, runtime));
     }
     for (const auto& [file, text] : row.workDirFiles) {
@@ -338,7 +340,14 @@ TEST_P(RealRuntime, Launch) {
     }
 
     if (!row.trace.empty()) {
-        EXPECT_TRUE(e2e::linesInOrder(result.traceLines(), patterns(row.trace, image, runtime)));
+        const std::vector<std::string> trace = result.traceLines();
+        EXPECT_TRUE(e2e::linesInOrder(trace, patterns(row.trace, image, runtime)));
+        // The road is the one the run was made for.
+        const bool childStarted = std::any_of(trace.begin(), trace.end(), [](const std::string& line) {
+            return line.find("Executor.cpp") != std::string::npos &&
+                   line.find(": CreateProcess") != std::string::npos;
+        });
+        EXPECT_EQ(childStarted, road == Road::childProcess);
     } else {
         EXPECT_TRUE(linesMatch(withoutWineWarnings(rawLines(result.err)),
                                patterns(row.err, image, runtime)));
