@@ -139,8 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, ChildExitCode,
 // A real runtime ends the process itself when the application exits or the
 // VM cannot start; the launcher never gets control back. Its process (on the
 // child road: the child first, then the launcher) ends with the runtime's
-// code, and only the runtime's own text is on standard error (written in
-// text mode, so with CR LF line ends).
+// code, and only the runtime's own text is on standard error: the runtime
+// puts the stream into binary mode, so its own lines end in LF, and only
+// what Java code prints (the "Caused by:" line) ends in CR LF.
 struct RuntimeEndCase {
     const char* name;
     std::vector<std::pair<std::wstring, std::wstring>> env;
@@ -162,13 +163,13 @@ const RuntimeEndCase runtimeEndCases[] = {
     {"UnrecognizedOption",
      {{L"STANDIN_JLI_UNRECOGNIZED_OPTIONS", L"-Xfoo"}},
      1,
-     "Unrecognized option: -Xfoo\r\n"
-     "Error: Could not create the Java Virtual Machine.\r\n"
-     "Error: A fatal exception has occurred. Program will exit.\r\n"},
+     "Unrecognized option: -Xfoo\n"
+     "Error: Could not create the Java Virtual Machine.\n"
+     "Error: A fatal exception has occurred. Program will exit.\n"},
     {"MissingMainClass",
      {{L"STANDIN_JLI_MISSING_CLASSES", L"com.example.Main"}},
      1,
-     "Error: Could not find or load main class com.example.Main\r\n"
+     "Error: Could not find or load main class com.example.Main\n"
      "Caused by: java.lang.ClassNotFoundException: com.example.Main\r\n"},
 };
 

@@ -4,6 +4,8 @@
 // runtime does (the application's exit, a start-up failure). See README.md
 // for the interface.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -154,7 +156,8 @@ const char* firstListedArg(int argc, char** argv, const wchar_t* name) {
 
 // A real runtime does not return from its launch entry when the VM cannot
 // start or the application exits: it prints its own text and ends the
-// process itself, through the C runtime's exit.
+// process itself, through the C runtime's exit. Its own lines end in LF;
+// only a line that Java code prints ends in CR LF.
 [[noreturn]] void failStartUp(const std::string& text) {
     std::fputs(text.c_str(), stderr);
     std::exit(1);
@@ -170,7 +173,7 @@ void endProcessIfAsked(int argc, char** argv) {
     }
     if (const char* mainClass = firstListedArg(argc, argv, L"STANDIN_JLI_MISSING_CLASSES")) {
         failStartUp(std::string("Error: Could not find or load main class ") + mainClass +
-                    "\nCaused by: java.lang.ClassNotFoundException: " + mainClass + "\n");
+                    "\nCaused by: java.lang.ClassNotFoundException: " + mainClass + "\r\n");
     }
     int exitCode = 0;
     if (requestedNumber(L"STANDIN_JLI_EXIT", &exitCode)) {
@@ -204,6 +207,9 @@ JLI_Launch
  const char** appclassv, const char* fullversion, const char* dotversion,
  const char* pname, const char* lname, unsigned char javaargs,
  unsigned char cpwildcard, unsigned char javaw, int ergo) {
+    // As a real runtime does at its start; the launcher's own lines after
+    // a failed launch end in LF then, too.
+    _setmode(_fileno(stderr), _O_BINARY);
     const int result = requestedResult();
 
     std::string record;

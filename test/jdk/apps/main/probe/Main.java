@@ -10,6 +10,7 @@ import probe.text.Report;
  * the property probe.end asks: "return" (the default), "exit:N" for
  * System.exit(N) or "throw" for an uncaught exception; probe.sleep (in
  * milliseconds) keeps it alive first, e.g. while a splash image is shown.
+ * probe.native names a native library to load and call first.
  */
 public final class Main {
     private static final String[] PROPERTIES = {
@@ -33,6 +34,10 @@ public final class Main {
         }
         Module module = Main.class.getModule();
         report.line("module " + (module.isNamed() ? module.getName() : "unnamed"));
+        String library = System.getProperty("probe.native");
+        if (library != null) {
+            report.line(NativeAnswer.report(library));
+        }
         report.flush();
 
         long sleep = Long.getLong("probe.sleep", 0L);
