@@ -263,8 +263,8 @@ RunResult runProgram(const std::filesystem::path& exe, const RunOptions& options
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullptr;
-    startup.hStdOutput = out.get();
-    startup.hStdError = err.get();
+    startup.hStdOutput = options.noStdHandles ? nullptr : out.get();
+    startup.hStdError = options.noStdHandles ? nullptr : err.get();
     PROCESS_INFORMATION info = {};
     const std::wstring workDir = options.workDir.wstring();
     if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE,

@@ -52,6 +52,10 @@ struct RunOptions {
     // Start the program without this process's console (DETACHED_PROCESS),
     // as a GUI program started from a command prompt runs on Windows.
     bool detached = false;
+    // Give the program no standard handles at all (GetStdHandle returns
+    // null), as Explorer starts a GUI program; RunResult::out and err stay
+    // empty then.
+    bool noStdHandles = false;
     // The program's current directory; empty: this process's.
     std::filesystem::path workDir;
     // Runs while the program is created but not yet resumed.
