@@ -4,6 +4,15 @@
 
 namespace e2e {
 
+std::optional<RealRuntime> realRuntime(const std::string& name) {
+    for (const RealRuntime& runtime : realRuntimes()) {
+        if (runtime.name == name) {
+            return runtime;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<RealRuntime> realRuntimes() {
     std::vector<RealRuntime> found;
     const fs::path base(HALYARD_E2E_WINDOWS_RUNTIMES);

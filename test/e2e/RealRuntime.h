@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct RealRuntime {
 // The runtimes below the directory the build names
 // (HALYARD_WINDOWS_RUNTIMES_DIR) that are there.
 std::vector<RealRuntime> realRuntimes();
+// The one of these with the name; nullopt when it is not there.
+std::optional<RealRuntime> realRuntime(const std::string& name);
 
 // The runtime's main class of the scenarios ("winux.RealMain", see
 // java/winux/RealMain.java).

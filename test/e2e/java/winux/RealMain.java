@@ -10,8 +10,8 @@ import java.util.List;
 // The application of the real-runtime scenarios. Its first argument says
 // what to do:
 //   report FILE [ARG...]  writes what it received to FILE (UTF-8, one
-//                         "key=value" line each), then a line to each
-//                         standard stream, and returns
+//                         "key=value" line each), the arguments to standard
+//                         output too, a line to standard error, and returns
 //   throw                 throws out of main
 //   fail CODE             writes a line to standard error, exits with CODE
 public final class RealMain {
@@ -45,7 +45,9 @@ public final class RealMain {
             lines.add(name + "=" + System.getProperty(name, "(unset)"));
         }
         Files.write(Paths.get(args[1]), lines, StandardCharsets.UTF_8);
-        System.out.println("report written");
+        for (int i = 2; i < args.length; ++i) {
+            System.out.println("arg=" + args[i]);
+        }
         System.err.println("report written");
     }
 }
