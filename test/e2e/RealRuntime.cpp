@@ -16,6 +16,9 @@ std::optional<RealRuntime> realRuntime(const std::string& name) {
 std::vector<RealRuntime> realRuntimes() {
     std::vector<RealRuntime> found;
     const fs::path base(HALYARD_E2E_WINDOWS_RUNTIMES);
+    if (base.empty()) {
+        return found;
+    }
     for (const char* name : {"jdk17", "jdk21", "jdk25"}) {
         const fs::path dir = (base / name).make_preferred();
         std::error_code ignored;

@@ -15,7 +15,8 @@ struct RealRuntime {
 };
 
 // The runtimes below the directory the build names
-// (HALYARD_WINDOWS_RUNTIMES_DIR) that are there.
+// (HALYARD_WINDOWS_RUNTIMES_DIR) that are there; none for a launcher that
+// cannot load them (ARM64).
 std::vector<RealRuntime> realRuntimes();
 // The one of these with the name; nullopt when it is not there.
 std::optional<RealRuntime> realRuntime(const std::string& name);
