@@ -263,8 +263,10 @@ RunResult runProgram(const std::filesystem::path& exe, const RunOptions& options
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullptr;
-    startup.hStdOutput = options.noStdHandles ? nullptr : out.get();
-    startup.hStdError = options.noStdHandles ? nullptr : err.get();
+    const UniqueFileHandle nul(options.stdStreamsToNul ? inheritableFile(L"NUL")
+                                                       : INVALID_HANDLE_VALUE);
+    startup.hStdOutput = options.noStdHandles ? nullptr : nul ? nul.get() : out.get();
+    startup.hStdError = options.noStdHandles ? nullptr : nul ? nul.get() : err.get();
     PROCESS_INFORMATION info = {};
     const std::wstring workDir = options.workDir.wstring();
     if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE,

@@ -56,6 +56,8 @@ struct RunOptions {
     // null), as Explorer starts a GUI program; RunResult::out and err stay
     // empty then.
     bool noStdHandles = false;
+    // Standard output and error to the NUL device.
+    bool stdStreamsToNul = false;
     // The program's current directory; empty: this process's.
     std::filesystem::path workDir;
     // Runs while the program is created but not yet resumed.

@@ -170,5 +170,49 @@ TEST(RuntimeFailureBoxes, NoneWhenTheApplicationSucceeds) {
     EXPECT_NE(readFile(reportFile), "");
 }
 
+// Standard error that leads to the NUL device reaches nobody either.
+TEST(RuntimeFailureBoxes, ShownWhenStandardErrorGoesToNul) {
+    const std::vector<RealRuntime> runtimes = realRuntimes();
+    if (runtimes.empty()) {
+        GTEST_SKIP() << "no runtime in the cache";
+    }
+    const RuntimeFailure& failure = failures[0];
+    AppImage image;
+    useRealRuntime(image, runtimes.back(), {}, {}, L"classes", failure.mainClass);
+    RunOptions options = explorerStart(inProcessOptions(image));
+    options.noStdHandles = false;
+    options.stdStreamsToNul = true;
+
+    const RunResult result = runLauncher(image, options);
+
+    EXPECT_EQ(result.exitCode, failure.exitCode);
+    ASSERT_EQ(result.boxes.size(), 1u);
+    EXPECT_TRUE(exactly(boxLines(result.boxes[0]), failure.lines));
+}
+
+// With the stand-in runtime: a failure of the child's own (the runtime's
+// launch entry failing) is shown once, by the launcher the user started,
+// and the variable that tells the child so does not reach the application.
+TEST(RuntimeFailureBoxes, ChildFailureShownOnceByTheLauncher) {
+    AppImage image;
+    RunOptions options = explorerStart(inProcessOptions(image));
+    options.env.emplace_back(L"STANDIN_JLI_RESULT", std::wstring(L"7"));
+    options.env.emplace_back(L"STANDIN_JLI_ENV_NAMES",
+                             std::wstring(L"PATH;ORVANE_PARENT_SHOWS_FAILURES"));
+
+    const RunResult result = runLauncher(image, options);
+
+    EXPECT_EQ(result.exitCode, 1u);
+    ASSERT_EQ(result.boxes.size(), 1u);
+    EXPECT_EQ(result.boxes[0].pid, result.pid);
+    EXPECT_EQ(result.boxes[0].caption, AppImage::defaultExeName);
+    EXPECT_EQ(result.boxes[0].text, L"Failed to launch JVM");
+    const auto record = image.record();
+    ASSERT_TRUE(record);
+    EXPECT_NE(record->pid, result.pid);
+    EXPECT_EQ(record->javaw, 0);
+    EXPECT_FALSE(record->env.at("ORVANE_PARENT_SHOWS_FAILURES"));
+}
+
 } // namespace
 } // namespace e2e
