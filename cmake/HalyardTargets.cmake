@@ -93,7 +93,7 @@ set(HALYARD_WINDOWS_SOURCES
   "${_src}/windows/native/common/ChildOutput.cpp"
   "${_src}/windows/native/common/ErrorBox.cpp"
   "${_src}/windows/native/common/LastErrorGuiLogAppender.cpp"
-  "${_src}/windows/native/common/UnreadErrorOutput.cpp"
+  "${_src}/windows/native/common/UnreadStandardStreams.cpp"
   "${_src}/windows/native/common/WinAppLaunch.cpp"
   "${_src}/windows/native/common/WinConsole.cpp"
   "${_src}/windows/native/common/WinDll.cpp"

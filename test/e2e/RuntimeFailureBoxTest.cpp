@@ -55,7 +55,7 @@ std::vector<std::string> boxLines(const MessageBoxSeen& box) {
 RunOptions explorerStart(RunOptions options) {
     options.watchBoxes = true;
     options.detached = true;
-    options.noStdHandles = true;
+    options.streams = StdStreams::none;
     return options;
 }
 
@@ -118,12 +118,15 @@ TEST_P(RuntimeFailureText, GoesToTheReaderWithoutABox) {
         const char* name;
         bool debug;
         bool detached;
-        bool stdHandles;
+        StdStreams streams;
     };
-    for (const Reader& reader : {Reader{"standard error redirected", false, false, true},
-                                 Reader{"debug switch, from a command prompt", true, true, true},
-                                 // Its console window shows no text under Wine.
-                                 Reader{"debug switch, from Explorer", true, true, false}}) {
+    for (const Reader& reader :
+         {Reader{"standard streams redirected", false, false, StdStreams::files},
+          // The runtime's text on standard error is lost then, as ever.
+          Reader{"standard output redirected", false, true, StdStreams::outputOnly},
+          Reader{"debug switch, from a command prompt", true, true, StdStreams::files},
+          // Its console window shows no text under Wine.
+          Reader{"debug switch, from Explorer", true, true, StdStreams::none}}) {
         for (const bool onPath : {true, false}) {
             SCOPED_TRACE(std::string(reader.name) + (onPath ? ", on PATH" : ", not on PATH"));
             AppImage image;
@@ -131,7 +134,7 @@ TEST_P(RuntimeFailureText, GoesToTheReaderWithoutABox) {
             RunOptions options = onPath ? inProcessOptions(image) : childProcessOptions(image);
             options.watchBoxes = true;
             options.detached = reader.detached;
-            options.noStdHandles = !reader.stdHandles;
+            options.streams = reader.streams;
             if (reader.debug) {
                 options.env.emplace_back(L"ORVANE_DEBUG", std::wstring(L"true"));
             }
@@ -140,7 +143,7 @@ TEST_P(RuntimeFailureText, GoesToTheReaderWithoutABox) {
 
             EXPECT_EQ(result.exitCode, failure.exitCode);
             EXPECT_TRUE(result.boxes.empty());
-            if (reader.stdHandles) {
+            if (reader.streams == StdStreams::files) {
                 EXPECT_TRUE(linesInOrder(withoutWineWarnings(result.traceLines()), failure.lines))
                     << result.err << result.console;
             }
@@ -180,8 +183,7 @@ TEST(RuntimeFailureBoxes, ShownWhenStandardErrorGoesToNul) {
     AppImage image;
     useRealRuntime(image, runtimes.back(), {}, {}, L"classes", failure.mainClass);
     RunOptions options = explorerStart(inProcessOptions(image));
-    options.noStdHandles = false;
-    options.stdStreamsToNul = true;
+    options.streams = StdStreams::nul;
 
     const RunResult result = runLauncher(image, options);
 

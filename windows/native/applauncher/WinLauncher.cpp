@@ -21,7 +21,7 @@
 #include "RunExecutorWithMsgLoop.h"
 #include "SysInfo.h"
 #include "Toolbox.h"
-#include "UnreadErrorOutput.h"
+#include "UnreadStandardStreams.h"
 #include "WinApp.h"
 #include "WinErrorHandling.h"
 #include "app.h"
@@ -204,7 +204,7 @@ void launchApp() {
     const bool inProcess = launcher.isAppDirInPathVar();
     // Nobody would see what the runtime writes when it fails (started from
     // Explorer or a shortcut): a child runs it, and this process shows that.
-    const bool showChildFailures = !app::isDebugSwitchOn() && isErrorOutputUnread();
+    const bool showChildFailures = !app::isDebugSwitchOn() && areStandardStreamsUnread();
     LOG_TRACE(L"Child failures shown here: " << (showChildFailures ? L"yes" : L"no"));
 
     std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();

@@ -1,4 +1,4 @@
-#include "UnreadErrorOutput.h"
+#include "UnreadStandardStreams.h"
 
 #include <windows.h>
 
@@ -24,6 +24,7 @@ bool isReadableStream(HANDLE handle) {
 
 } // namespace
 
-bool isErrorOutputUnread() {
-    return GetConsoleWindow() == nullptr && !isReadableStream(GetStdHandle(STD_ERROR_HANDLE));
+bool areStandardStreamsUnread() {
+    return GetConsoleWindow() == nullptr && !isReadableStream(GetStdHandle(STD_OUTPUT_HANDLE)) &&
+           !isReadableStream(GetStdHandle(STD_ERROR_HANDLE));
 }
