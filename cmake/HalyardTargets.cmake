@@ -90,7 +90,10 @@ set(HALYARD_CORE_INCLUDES "${_src}/share/native/common" "${_src}/share/native/ap
 
 set(HALYARD_WINDOWS_SOURCES
   "${_src}/windows/native/common/Executor.cpp"
+  "${_src}/windows/native/common/ChildOutput.cpp"
+  "${_src}/windows/native/common/ErrorBox.cpp"
   "${_src}/windows/native/common/LastErrorGuiLogAppender.cpp"
+  "${_src}/windows/native/common/UnreadStandardStreams.cpp"
   "${_src}/windows/native/common/WinAppLaunch.cpp"
   "${_src}/windows/native/common/WinConsole.cpp"
   "${_src}/windows/native/common/WinDll.cpp"

@@ -110,6 +110,5 @@ std::string convert(UINT codePage, const std::wstring& text) {
 } // namespace
 
 std::string utf8(const std::wstring& text) { return convert(CP_UTF8, text); }
-std::string acp(const std::wstring& text) { return convert(CP_ACP, text); }
 
 } // namespace e2e

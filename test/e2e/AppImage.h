@@ -80,8 +80,7 @@ private:
 // The bytes of a file; empty when it cannot be read.
 std::string readFile(const fs::path& file);
 
-// UTF-16 to UTF-8, and to the ANSI code page (what JLI_Launch receives).
+// UTF-16 to UTF-8.
 std::string utf8(const std::wstring& text);
-std::string acp(const std::wstring& text);
 
 } // namespace e2e

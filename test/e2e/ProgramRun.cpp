@@ -263,8 +263,23 @@ RunResult runProgram(const std::filesystem::path& exe, const RunOptions& options
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullptr;
-    startup.hStdOutput = out.get();
-    startup.hStdError = err.get();
+    const UniqueFileHandle nul(options.streams == StdStreams::nul ? inheritableFile(L"NUL")
+                                                                  : INVALID_HANDLE_VALUE);
+    switch (options.streams) {
+    case StdStreams::files:
+        startup.hStdOutput = out.get();
+        startup.hStdError = err.get();
+        break;
+    case StdStreams::none:
+        break;
+    case StdStreams::nul:
+        startup.hStdOutput = nul.get();
+        startup.hStdError = nul.get();
+        break;
+    case StdStreams::outputOnly:
+        startup.hStdOutput = out.get();
+        break;
+    }
     PROCESS_INFORMATION info = {};
     const std::wstring workDir = options.workDir.wstring();
     if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE,

@@ -39,6 +39,18 @@ struct RunResult {
     std::vector<std::string> traceLines() const;
 };
 
+enum class StdStreams {
+    // Both to files: RunResult::out and err.
+    files,
+    // No standard handles at all (GetStdHandle returns null), as Explorer
+    // starts a GUI program.
+    none,
+    // Both to the NUL device.
+    nul,
+    // Standard output to its file, no standard error handle.
+    outputOnly,
+};
+
 struct RunOptions {
     // The program's arguments; each reaches the program's CommandLineToArgvW
     // unchanged.
@@ -52,6 +64,8 @@ struct RunOptions {
     // Start the program without this process's console (DETACHED_PROCESS),
     // as a GUI program started from a command prompt runs on Windows.
     bool detached = false;
+    // Where the program's standard output and error go.
+    StdStreams streams = StdStreams::files;
     // The program's current directory; empty: this process's.
     std::filesystem::path workDir;
     // Runs while the program is created but not yet resumed.

@@ -207,9 +207,11 @@ TEST(Roads, ArgumentsSurviveTheChildProcess) {
         L"\"quoted words\"", L"\"", L"trailing\\", L"trailing blank \\",
         L"\\\\server\\share\\\\", L"\\\"", L"caf\u00e9 \u00fcber", L"\u0416\u4e2d",
     };
+    // The runtime gets them in the launcher's active code page: UTF-8, which
+    // its manifest asks for (Windows 10 1903 and later, and Wine, honour it).
     std::vector<std::string> expected;
     for (const std::wstring& arg : args) {
-        expected.push_back(acp(arg));
+        expected.push_back(utf8(arg));
     }
 
     for (const bool child : {false, true}) {

@@ -7,7 +7,9 @@
 #include <stdexcept>
 
 #include "AppLauncher.h"
+#include "ChildOutput.h"
 #include "Dll.h"
+#include "ErrorBox.h"
 #include "Errors.h"
 #include "Executor.h"
 #include "ImageLayout.h"
@@ -19,8 +21,10 @@
 #include "RunExecutorWithMsgLoop.h"
 #include "SysInfo.h"
 #include "Toolbox.h"
+#include "UnreadStandardStreams.h"
 #include "WinApp.h"
 #include "WinErrorHandling.h"
+#include "app.h"
 
 namespace {
 
@@ -89,11 +93,33 @@ std::unique_ptr<Dll> loadDllWithFallback(const NativeString& path) {
     return loadDllWithAlteredPATH(path);
 }
 
+// What a failed child wrote, as the box shows it: decoded leniently (the
+// text may be cut inside a character), with plain line feeds and no
+// trailing blanks.
+NativeString boxTextOf(const std::string& output) {
+    NativeString text;
+    if (!output.empty()) {
+        const int size = MultiByteToWideChar(CP_ACP, 0, output.data(),
+                                             static_cast<int>(output.size()), nullptr, 0);
+        text.resize(static_cast<std::size_t>(size));
+        MultiByteToWideChar(CP_ACP, 0, output.data(), static_cast<int>(output.size()),
+                            &text[0], size);
+    }
+    text = tstrings::replace(text, L"\r\n", L"\n");
+    const std::size_t end = text.find_last_not_of(L" \t\r\n");
+    return end == NativeString::npos ? NativeString() : text.substr(0, end + 1);
+}
+
 // Runs this executable again, with the same arguments, as a child process in
 // a job that ends it together with this process; ends with its exit code.
+// With showFailures the child's standard output and error come here, and a
+// child that fails (a nonzero exit code) after writing something has that
+// text shown in an error box: the runtime's own start-up failures included,
+// which it writes to those streams and then ends the process itself.
 [[noreturn]] void runInChildProcess(const AppLauncher& launcher,
                                     const NativeString& appDir,
-                                    const NativeString& executablePath) {
+                                    const NativeString& executablePath,
+                                    bool showFailures) {
     // A child that cannot find the application directory on "PATH" would
     // start a child of its own, and so on without end.
     if (!launcher.isAppDirInPathVar()) {
@@ -122,8 +148,21 @@ std::unique_ptr<Dll> loadDllWithFallback(const NativeString& path) {
     Executor executor(executablePath);
     executor.arguments() = SysInfo::getCommandArgs();
     executor.setVisible(true).setJobHandle(job.get()).setSuspended(true).setInheritHandles(true);
+    if (!showFailures) {
+        std::exit(RunExecutorWithMsgLoop::apply(executor));
+    }
 
-    std::exit(RunExecutorWithMsgLoop::apply(executor));
+    ChildOutput output;
+    executor.setOutputHandle(output.writeEnd());
+    SysInfo::setEnvVariable(app::parentShowsFailuresVar, L"true");
+    const int exitCode = RunExecutorWithMsgLoop::apply(executor);
+    if (exitCode != 0) {
+        const NativeString text = boxTextOf(output.finish());
+        if (!text.empty()) {
+            showErrorBox(text, errorBoxCaption());
+        }
+    }
+    std::exit(exitCode);
 }
 
 void launchInProcess(const Jvm& jvm) {
@@ -163,12 +202,16 @@ void launchApp() {
 
     // Asked before the Jvm exists, on the environment as it was given.
     const bool inProcess = launcher.isAppDirInPathVar();
+    // Nobody would see what the runtime writes when it fails (started from
+    // Explorer or a shortcut): a child runs it, and this process shows that.
+    const bool showChildFailures = !app::isDebugSwitchOn() && areStandardStreamsUnread();
+    LOG_TRACE(L"Child failures shown here: " << (showChildFailures ? L"yes" : L"no"));
 
     std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
-    if (!inProcess) {
+    if (!inProcess || showChildFailures) {
         jvm->applyEnvironment();
         jvm.reset();
-        runInChildProcess(launcher, image.appDir, image.executablePath);
+        runInChildProcess(launcher, image.appDir, image.executablePath, showChildFailures);
     }
 
     launchInProcess(*jvm);

@@ -110,6 +110,11 @@ UniqueHandle Executor::startProcess() const {
         startup.wShowWindow = SW_HIDE;
         flags |= CREATE_NO_WINDOW;
     }
+    if (outputHandle) {
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+        startup.hStdOutput = outputHandle;
+        startup.hStdError = outputHandle;
+    }
 
     tstrings::Builder description;
     description << L"CreateProcess";
@@ -121,6 +126,9 @@ UniqueHandle Executor::startProcess() const {
     }
     if (inheritHandles) {
         description << L"[inherit]";
+    }
+    if (outputHandle) {
+        description << L"[output]";
     }
     description << L"(" << executablePath << L", " << commandLine << L")";
 

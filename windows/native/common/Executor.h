@@ -27,6 +27,12 @@ public:
         inheritHandles = value;
         return *this;
     }
+    // Where the child's standard output and error go (its standard input is
+    // none then); not owned. Needs setInheritHandles(true).
+    Executor& setOutputHandle(HANDLE output) {
+        outputHandle = output;
+        return *this;
+    }
     // The job the child is put into; not owned, never closed here.
     Executor& setJobHandle(HANDLE job) {
         jobHandle = job;
@@ -54,6 +60,7 @@ private:
     bool inheritHandles = false;
     bool suspended = false;
     HANDLE jobHandle = nullptr;
+    HANDLE outputHandle = nullptr;
     NativeStringArray args;
     NativeString executablePath;
 };

@@ -1,20 +1,10 @@
 #include "LastErrorGuiLogAppender.h"
 
-#include <windows.h>
-
-
+#include "ErrorBox.h"
 #include "Errors.h"
-#include "Paths.h"
-#include "SysInfo.h"
 #include "app.h"
 
 namespace {
-
-void showMessageBox(const NativeString& text, const NativeString& caption) {
-    // Returns when the user has closed the box; a box that cannot be shown
-    // goes unnoticed.
-    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_ICONERROR);
-}
 
 class AppendingFlag {
 public:
@@ -29,7 +19,7 @@ private:
 
 } // namespace
 
-LastErrorGuiLogAppender::LastErrorGuiLogAppender() : show(&showMessageBox) {}
+LastErrorGuiLogAppender::LastErrorGuiLogAppender() : show(&showErrorBox) {}
 
 void LastErrorGuiLogAppender::append(const LogEvent&) {
     if (appending) {
@@ -38,8 +28,6 @@ void LastErrorGuiLogAppender::append(const LogEvent&) {
     const AppendingFlag busy(appending);
     guardBoundary(OV_CODE_LOCATION, [this] {
         const NativeString text = tstrings::fromUtf8(app::lastErrorMsg());
-        const NativeString caption =
-            FileUtils::lastComponent(SysInfo::getProcessModulePath());
-        show(text, caption);
+        show(text, errorBoxCaption());
     });
 }
