@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
 namespace jdktest {
 namespace fs = std::filesystem;
 namespace {
-
-const fs::path jdkRoot = "/usr/lib/jvm";
 
 std::string releaseVersion(const fs::path& home) {
     std::ifstream release(home / "release");
@@ -25,10 +24,16 @@ std::string releaseVersion(const fs::path& home) {
 
 } // namespace
 
+fs::path jdkDir() {
+    // Another machine's JDKs: the arm64 ones inside the emulated root.
+    const char* dir = std::getenv("HALYARD_JDK_DIR");
+    return dir && *dir ? fs::path(dir) : fs::path("/usr/lib/jvm");
+}
+
 std::vector<Jdk> installedJdks() {
     std::vector<Jdk> jdks;
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(jdkRoot, error)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(jdkDir(), error)) {
         if (entry.is_symlink() || !entry.is_directory() ||
             !fs::exists(entry.path() / "lib" / "libjli.so")) {
             continue;

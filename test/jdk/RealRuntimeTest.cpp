@@ -422,7 +422,9 @@ INSTANTIATE_TEST_SUITE_P(Jdks, ArgumentDecoding, ::testing::ValuesIn(installedJd
 
 // Without a JDK every table above would be empty and pass unseen.
 TEST(Jdks, AtLeastOneInstalled) {
-    EXPECT_FALSE(installedJdks().empty()) << "no /usr/lib/jvm/*/lib/libjli.so; run tools/setup";
+    EXPECT_FALSE(installedJdks().empty())
+        << "no " << jdkDir().string() << "/*/lib/libjli.so; run tools/setup "
+        << "(tools/setup-arm64-wine for the arm64 root's JDK)";
 }
 
 } // namespace

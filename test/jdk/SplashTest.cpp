@@ -20,6 +20,9 @@ class Splash : public ::testing::TestWithParam<Jdk> {};
 
 TEST_P(Splash, ShownByTheRuntime) {
     const Jdk& jdk = GetParam();
+    if (!fs::exists(jdk.home / "lib" / "libsplashscreen.so")) {
+        GTEST_SKIP() << "a headless runtime: no lib/libsplashscreen.so in " << jdk.home;
+    }
     const VirtualDisplay screen;
     JdkImage image;
     image.linkRuntime(jdk.home)
