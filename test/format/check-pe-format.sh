@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the shape of a built halyard.exe with llvm-readobj:
 #   check-pe-format.sh EXE MACHINE [MAX_KIB]      (MACHINE: arm64 or x64)
-# The machine, the GUI subsystem, the wide C runtime start-up that calls
-# wWinMain, the single export, the imported DLLs and, given MAX_KIB, that
+# The machine, the GUI subsystem, the runtime's usual 1 MiB stack, the wide
+# C runtime start-up that calls wWinMain, the single export, the imported DLLs and, given MAX_KIB, that
 # the file is no larger than that.
 set -uo pipefail
 exe=$1 arch=$2 max_kib=${3:-}
@@ -18,6 +18,8 @@ case $arch in
 esac
 grep -qF "Machine: $machine" <<<"$headers" || problem "machine is not $machine"
 grep -qF 'Subsystem: IMAGE_SUBSYSTEM_WINDOWS_GUI (0x2)' <<<"$headers" || problem "not a GUI-subsystem program"
+# Java threads take the executable's stack size unless told otherwise.
+grep -qF 'SizeOfStackReserve: 1048576' <<<"$headers" || problem "stack reserve is not 1 MiB"
 grep -qE 'AddressOfEntryPoint: 0x0*[1-9A-F]' <<<"$headers" || problem "no entry point"
 
 # Exactly one export: jvmLauncherGetAPI, ordinal 1.
