@@ -35,6 +35,7 @@ void launchApp() {
     const PackageFile packageFile = PackageFile::loadFromAppDir(image.appDir);
 
     AppLauncher launcher = image.makeLauncher(L"lib/libjli.so");
+    launcher.setPackageName(packageFile.packageName());
 
     if (!packageFile.packageName().empty()) {
         const NativeString configDir = userConfigDir();

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "LaunchData.h"
 #include "tstrings.h"
 
 class CfgFile;
+class ClassDataArchive;
 
 // One start of the JVM inside this process: runtime library, command line and
 // the environment variables to set first.
@@ -38,6 +40,16 @@ public:
     // taken as an option.
     bool hasSplashArg() const;
 
+    // The JVM options (after the program path), and the rest: the main
+    // module, class or jar and the application's arguments.
+    NativeStringArray getJvmOptions() const;
+    NativeStringArray getMainArgs() const;
+    // Appended to the JVM options, before the main part.
+    void addJvmOptions(const NativeStringArray& options);
+
+    // The archive whose options launch() adds right before the start.
+    Jvm& setClassDataArchive(std::shared_ptr<const ClassDataArchive> archive);
+
     // Sets the recorded variables in this process, in order; stops at the
     // first one the system refuses.
     void applyEnvironment() const;
@@ -54,4 +66,5 @@ private:
     NativeStringArray envNames;
     NativeStringArray envValues;
     std::optional<std::size_t> jvmOptionCount;
+    std::shared_ptr<const ClassDataArchive> classDataArchive;
 };

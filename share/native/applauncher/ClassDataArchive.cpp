@@ -1,0 +1,213 @@
+#include "ClassDataArchive.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "ArchiveKey.h"
+#include "CfgFile.h"
+#include "Errors.h"
+#include "FileSystem.h"
+#include "Immortal.h"
+#include "LauncherVersion.h"
+#include "Logging.h"
+#include "Paths.h"
+#include "RuntimeFiles.h"
+#include "RuntimeRelease.h"
+#include "SysInfo.h"
+
+namespace {
+
+// What the process's exit finishes: the runtime has written its dump (or
+// record) by the time the C runtime runs its exit handlers, on a return
+// from main as after System.exit. A run killed before never gets there, and
+// its file stays a temporary one.
+struct PendingArchive {
+    ArchiveMechanism mechanism;
+    ArchiveStore store;
+    NativeString output;
+    NativeString javaLauncher;
+    NativeStringArray createOptions;
+};
+
+std::optional<PendingArchive>& pendingArchive() {
+    static Immortal<std::optional<PendingArchive>> pending;
+    return pending.get();
+}
+
+// Builds the AOT cache from the record in a runtime process of its own,
+// whose output nobody sees; the cache's temporary name, or empty.
+NativeString buildAotCache(const PendingArchive& pending) {
+    const NativeString cache = pending.store.tempPath(L"cache");
+    NativeStringArray args = pending.createOptions;
+    for (const NativeString& option : aotCacheCreateOptions(pending.output, cache)) {
+        args.push_back(option);
+    }
+    const int rc = SysInfo::runQuietly(pending.javaLauncher, args);
+    FileSystem::remove(pending.output);
+    LOG_TRACE(L"AOT cache build exited with " << rc);
+    if (rc != 0) {
+        FileSystem::remove(cache);
+        return NativeString();
+    }
+    return cache;
+}
+
+void finishPendingArchive() {
+    std::optional<PendingArchive>& pending = pendingArchive();
+    if (!pending) {
+        return;
+    }
+    guardBoundary(OV_CODE_LOCATION, [&pending] {
+        NativeString archive = pending->output;
+        if (pending->mechanism == ArchiveMechanism::aotCache) {
+            archive = buildAotCache(*pending);
+        }
+        if (!archive.empty() && pending->store.promote(archive)) {
+            pending->store.removeOtherArchives();
+        }
+    });
+    pending.reset();
+}
+
+NativeStringArray sectionOptions(const CfgFile& cfg, const CfgFile::SectionKey& section) {
+    const CfgFile::SectionData& data = cfg.sectionData(section);
+    const auto it = data.find(CfgFile::PropertyKey::java_options);
+    return it == data.end() ? NativeStringArray() : it->second;
+}
+
+bool asksForArchive(const CfgFile& cfg) {
+    const CfgFile::SectionData& app = cfg.sectionData(CfgFile::SectionKey::Application);
+    const auto it = app.find(CfgFile::PropertyKey::app_cds);
+    return it != app.end() && CfgFile::lastValue(*it) == L"auto";
+}
+
+NativeStringArray withoutSplash(const NativeStringArray& options) {
+    NativeStringArray kept;
+    for (const NativeString& option : options) {
+        if (!tstrings::startsWith(option, L"-splash:")) {
+            kept.push_back(option);
+        }
+    }
+    return kept;
+}
+
+// Why a launch gets no archive, for the trace; empty when it can have one.
+const wchar_t* refusal(const ClassDataArchive::Launch& launch) {
+    if (launch.cacheDir.empty()) {
+        return L"no user cache directory";
+    }
+    for (const NativeString& option : launch.jvmOptions) {
+        if (isClassDataOption(option)) {
+            return L"the JVM options manage class data themselves";
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ClassDataArchive::ClassDataArchive(ArchiveMechanism kind, ArchiveStore files,
+                                   NativeString javaLauncher, NativeStringArray createOptions,
+                                   NativeStringArray useExtra, NativeStringArray makeExtra)
+    : kind(kind),
+      files(std::move(files)),
+      javaLauncher(std::move(javaLauncher)),
+      createOptions(std::move(createOptions)),
+      useExtra(std::move(useExtra)),
+      makeExtra(std::move(makeExtra)) {}
+
+std::optional<ClassDataArchive> ClassDataArchive::plan(const CfgFile& cfg, const Launch& launch) {
+    if (!asksForArchive(cfg)) {
+        return std::nullopt;
+    }
+    if (const wchar_t* reason = refusal(launch)) {
+        LOG_TRACE(L"No class data archive: " << reason);
+        return std::nullopt;
+    }
+    const std::optional<RuntimeRelease> release = RuntimeRelease::load(launch.runtimeDir);
+    if (!release) {
+        LOG_TRACE(L"No class data archive: no readable release file in \"" << launch.runtimeDir
+                                                                          << L"\"");
+        return std::nullopt;
+    }
+    const NativeString javaLauncher =
+        FileUtils::joinPath(launch.runtimeDir, RuntimeFiles::javaLauncher());
+    const ArchiveMechanism kind =
+        chooseArchiveMechanism(release->feature(), FileUtils::pathExists(javaLauncher));
+    if (kind == ArchiveMechanism::none) {
+        LOG_TRACE(L"No class data archive: runtime " << release->javaVersion());
+        return std::nullopt;
+    }
+    const std::optional<NativeStringArray> entries =
+        archivedPathEntries(launch.jvmOptions, launch.mainArgs);
+    if (!entries) {
+        LOG_TRACE(L"No class data archive: a class or module path entry is a directory,"
+                  L" a wildcard or missing");
+        return std::nullopt;
+    }
+
+    const NativeStringArray useExtra =
+        sectionOptions(cfg, CfgFile::SectionKey::AppCDSJavaOptions);
+    const NativeStringArray makeExtra =
+        sectionOptions(cfg, CfgFile::SectionKey::AppCDSGenerateCacheJavaOptions);
+
+    ArchiveKey key;
+    key.add("launcher", std::string(launcherVersion))
+        .add("mechanism", archiveMechanismName(kind))
+        .add("release", release->text())
+        .addFile("jli", launch.jliLibrary)
+        .addFile("vm", FileUtils::joinPath(launch.runtimeDir, RuntimeFiles::vmLibrary()));
+    if (kind == ArchiveMechanism::aotCache) {
+        key.addFile("java", javaLauncher);
+    }
+    for (const NativeString& option : launch.jvmOptions) {
+        key.add("option", option);
+    }
+    for (const NativeString& option : useExtra) {
+        key.add("use option", option);
+    }
+    for (const NativeString& option : makeExtra) {
+        key.add("make option", option);
+    }
+    for (const NativeString& entry : *entries) {
+        key.addFile("entry", entry);
+    }
+
+    NativeStringArray createOptions = withoutSplash(launch.jvmOptions);
+    createOptions.insert(createOptions.end(), makeExtra.begin(), makeExtra.end());
+    return ClassDataArchive(kind, ArchiveStore(launch.cacheDir, key.hex(), archiveMechanismName(kind)),
+                            javaLauncher, std::move(createOptions), useExtra, makeExtra);
+}
+
+NativeStringArray ClassDataArchive::launchOptions() const {
+    if (files.hasCompleteArchive()) {
+        LOG_TRACE(L"Class data archive: \"" << files.archivePath() << L"\"");
+        NativeStringArray options = archiveUseOptions(kind, files.archivePath());
+        options.insert(options.end(), useExtra.begin(), useExtra.end());
+        return options;
+    }
+    if (!FileSystem::makeDirectories(files.dir())) {
+        LOG_TRACE(L"No class data archive: cannot make directory \"" << files.dir() << L"\"");
+        return {};
+    }
+    files.removeDeadTemps();
+    // Made here, so that the runtime's dump cannot fail on the directory
+    // and change the application's exit code.
+    const NativeString output = files.tempPath(L"dump");
+    if (!FileSystem::createNew(output)) {
+        LOG_TRACE(L"No class data archive: cannot create \"" << output << L"\"");
+        return {};
+    }
+    std::optional<PendingArchive>& pending = pendingArchive();
+    const bool first = !pending;
+    pending = PendingArchive{kind, files, output, javaLauncher, createOptions};
+    if (first && std::atexit(finishPendingArchive) != 0) {
+        pending.reset();
+        FileSystem::remove(output);
+        return {};
+    }
+    LOG_TRACE(L"Making class data archive \"" << files.archivePath() << L"\"");
+    NativeStringArray options = archiveMakeOptions(kind, output);
+    options.insert(options.end(), makeExtra.begin(), makeExtra.end());
+    return options;
+}
