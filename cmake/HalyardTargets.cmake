@@ -106,10 +106,12 @@ set(HALYARD_WINDOWS_SOURCES
   "${_src}/windows/native/common/WinConsole.cpp"
   "${_src}/windows/native/common/WinDll.cpp"
   "${_src}/windows/native/common/WinErrorHandling.cpp"
+  "${_src}/windows/native/common/WinFileSystem.cpp"
   "${_src}/windows/native/common/WinFileUtils.cpp"
   "${_src}/windows/native/common/WinLogEvent.cpp"
   "${_src}/windows/native/common/WinPathSyntax.cpp"
   "${_src}/windows/native/common/WinPlatformText.cpp"
+  "${_src}/windows/native/common/WinRuntimeFiles.cpp"
   "${_src}/windows/native/common/WinSysInfo.cpp"
   "${_src}/windows/native/applauncher/RunExecutorWithMsgLoop.cpp")
 set(HALYARD_WINDOWS_INCLUDES "${_src}/windows/native/common" "${_src}/windows/native/applauncher")

@@ -34,22 +34,23 @@ std::optional<PendingArchive>& pendingArchive() {
     return pending.get();
 }
 
-// Builds the AOT cache from the record in a runtime process of its own,
-// whose output nobody sees; the cache's temporary name, or empty.
-NativeString buildAotCache(const PendingArchive& pending) {
-    const NativeString cache = pending.store.tempPath(L"cache");
+// Turns the record into the archive in a runtime process of its own, whose
+// output nobody sees; the archive's temporary name, or empty.
+NativeString buildArchive(const PendingArchive& pending) {
+    const NativeString archive = pending.store.tempPath(L"archive");
     NativeStringArray args = pending.createOptions;
-    for (const NativeString& option : aotCacheCreateOptions(pending.output, cache)) {
+    for (const NativeString& option :
+         archiveBuildOptions(pending.mechanism, pending.output, archive)) {
         args.push_back(option);
     }
     const int rc = SysInfo::runQuietly(pending.javaLauncher, args);
     FileSystem::remove(pending.output);
-    LOG_TRACE(L"AOT cache build exited with " << rc);
+    LOG_TRACE(L"Class data archive build exited with " << rc);
     if (rc != 0) {
-        FileSystem::remove(cache);
+        FileSystem::remove(archive);
         return NativeString();
     }
-    return cache;
+    return archive;
 }
 
 void finishPendingArchive() {
@@ -59,8 +60,8 @@ void finishPendingArchive() {
     }
     guardBoundary(OV_CODE_LOCATION, [&pending] {
         NativeString archive = pending->output;
-        if (pending->mechanism == ArchiveMechanism::aotCache) {
-            archive = buildAotCache(*pending);
+        if (needsBuildStep(pending->mechanism)) {
+            archive = buildArchive(*pending);
         }
         if (!archive.empty() && pending->store.promote(archive)) {
             pending->store.removeOtherArchives();
@@ -81,13 +82,22 @@ bool asksForArchive(const CfgFile& cfg) {
     return it != app.end() && CfgFile::lastValue(*it) == L"auto";
 }
 
-NativeStringArray withoutSplash(const NativeStringArray& options) {
+// The JVM options of the build step: the run's own, with its class path,
+// and no splash screen.
+NativeStringArray buildStepOptions(const ClassDataArchive::Launch& launch,
+                                   const NativeStringArray& makeExtra) {
     NativeStringArray kept;
-    for (const NativeString& option : options) {
+    for (const NativeString& option : launch.jvmOptions) {
         if (!tstrings::startsWith(option, L"-splash:")) {
             kept.push_back(option);
         }
     }
+    // A main jar is the whole class path of the run.
+    if (launch.mainArgs.size() >= 2 && launch.mainArgs[0] == L"-jar") {
+        kept.push_back(L"-cp");
+        kept.push_back(launch.mainArgs[1]);
+    }
+    kept.insert(kept.end(), makeExtra.begin(), makeExtra.end());
     return kept;
 }
 
@@ -132,8 +142,9 @@ std::optional<ClassDataArchive> ClassDataArchive::plan(const CfgFile& cfg, const
     }
     const NativeString javaLauncher =
         FileUtils::joinPath(launch.runtimeDir, RuntimeFiles::javaLauncher());
-    const ArchiveMechanism kind =
-        chooseArchiveMechanism(release->feature(), FileUtils::pathExists(javaLauncher));
+    const ArchiveMechanism kind = chooseArchiveMechanism(
+        release->feature(), FileUtils::pathExists(javaLauncher),
+        FileUtils::pathExists(FileUtils::joinPath(launch.runtimeDir, RuntimeFiles::defaultArchive())));
     if (kind == ArchiveMechanism::none) {
         LOG_TRACE(L"No class data archive: runtime " << release->javaVersion());
         return std::nullopt;
@@ -157,8 +168,11 @@ std::optional<ClassDataArchive> ClassDataArchive::plan(const CfgFile& cfg, const
         .add("release", release->text())
         .addFile("jli", launch.jliLibrary)
         .addFile("vm", FileUtils::joinPath(launch.runtimeDir, RuntimeFiles::vmLibrary()));
-    if (kind == ArchiveMechanism::aotCache) {
+    if (needsBuildStep(kind)) {
         key.addFile("java", javaLauncher);
+    } else {
+        key.addFile("default archive",
+                    FileUtils::joinPath(launch.runtimeDir, RuntimeFiles::defaultArchive()));
     }
     for (const NativeString& option : launch.jvmOptions) {
         key.add("option", option);
@@ -173,10 +187,9 @@ std::optional<ClassDataArchive> ClassDataArchive::plan(const CfgFile& cfg, const
         key.addFile("entry", entry);
     }
 
-    NativeStringArray createOptions = withoutSplash(launch.jvmOptions);
-    createOptions.insert(createOptions.end(), makeExtra.begin(), makeExtra.end());
-    return ClassDataArchive(kind, ArchiveStore(launch.cacheDir, key.hex(), archiveMechanismName(kind)),
-                            javaLauncher, std::move(createOptions), useExtra, makeExtra);
+    return ClassDataArchive(kind, ArchiveStore(launch.cacheDir, key.hex(), archiveFileKind(kind)),
+                            javaLauncher, buildStepOptions(launch, makeExtra), useExtra,
+                            makeExtra);
 }
 
 NativeStringArray ClassDataArchive::launchOptions() const {
@@ -193,7 +206,7 @@ NativeStringArray ClassDataArchive::launchOptions() const {
     files.removeDeadTemps();
     // Made here, so that the runtime's dump cannot fail on the directory
     // and change the application's exit code.
-    const NativeString output = files.tempPath(L"dump");
+    const NativeString output = files.tempPath(L"record");
     if (!FileSystem::createNew(output)) {
         LOG_TRACE(L"No class data archive: cannot create \"" << output << L"\"");
         return {};
@@ -207,7 +220,7 @@ NativeStringArray ClassDataArchive::launchOptions() const {
         return {};
     }
     LOG_TRACE(L"Making class data archive \"" << files.archivePath() << L"\"");
-    NativeStringArray options = archiveMakeOptions(kind, output);
+    NativeStringArray options = archiveRecordOptions(kind, output);
     options.insert(options.end(), makeExtra.begin(), makeExtra.end());
     return options;
 }

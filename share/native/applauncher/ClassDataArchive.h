@@ -14,7 +14,7 @@ class CfgFile;
 //
 // [AppCDSJavaOptions] java-options go to the runtime with a complete
 // archive, [AppCDSGenerateCacheJavaOptions] java-options to the run that
-// makes one (and to the AOT cache's build); both are part of the key.
+// makes one (and to its build step); both are part of the key.
 class ClassDataArchive {
 public:
     struct Launch {
@@ -52,7 +52,7 @@ private:
     ArchiveMechanism kind;
     ArchiveStore files;
     NativeString javaLauncher;
-    // The JVM options that the AOT cache's build repeats.
+    // The JVM options of the build step (static archive, AOT cache).
     NativeStringArray createOptions;
     NativeStringArray useExtra;
     NativeStringArray makeExtra;

@@ -10,6 +10,8 @@ namespace RuntimeFiles {
 NativeString releaseFile();
 // The VM library (libjvm.so, jvm.dll of the server VM).
 NativeString vmLibrary();
+// The runtime's default class-data archive, which a dynamic archive builds on.
+NativeString defaultArchive();
 // The runtime's own command-line launcher.
 NativeString javaLauncher();
 
