@@ -71,6 +71,7 @@ set(_src "${CMAKE_SOURCE_DIR}")
 set(HALYARD_CORE_SOURCES
   "${_src}/share/native/common/Dll.cpp"
   "${_src}/share/native/common/Errors.cpp"
+  "${_src}/share/native/common/FileSystem.cpp"
   "${_src}/share/native/common/LogAppenders.cpp"
   "${_src}/share/native/common/Logging.cpp"
   "${_src}/share/native/common/Paths.cpp"

@@ -167,14 +167,11 @@ std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
     jvm->initFromConfigFile(cfg);
 
     // Without an archive the application starts as it always did.
-    std::optional<ClassDataArchive> archive =
+    jvm->setClassDataArchive(
         guardBoundary(OV_CODE_LOCATION, std::optional<ClassDataArchive>(), [&] {
             return ClassDataArchive::plan(
                 cfg, {runtimeDir, jvm->getLibraryPath(), jvm->getJvmOptions(),
                       jvm->getMainArgs(), archiveCacheDir(packageName, executablePath)});
-        });
-    if (archive) {
-        jvm->setClassDataArchive(std::make_shared<const ClassDataArchive>(std::move(*archive)));
-    }
+        }));
     return jvm;
 }

@@ -54,9 +54,7 @@ ArchiveKey& ArchiveKey::addFile(const std::string& label, const NativeString& pa
     if (!stamp) {
         return add("absent", std::string());
     }
-    return add("size", std::to_string(stamp->size))
-        .add("modified", std::to_string(stamp->modified))
-        .add("identity", std::to_string(stamp->identity));
+    return add("stamp", FileSystem::stampText(*stamp));
 }
 
 std::optional<NativeStringArray> archivedPathEntries(const NativeStringArray& jvmOptions,

@@ -14,8 +14,7 @@ const NativeString archivePrefix = L"cds-";
 const NativeString tempPrefix = L"cds-tmp-";
 
 std::string sealText(const FileSystem::FileStamp& stamp) {
-    return std::to_string(stamp.size) + " " + std::to_string(stamp.modified) + " " +
-           std::to_string(stamp.identity) + "\n";
+    return FileSystem::stampText(stamp) + "\n";
 }
 
 // The process id in "cds-tmp-<pid>-...", or 0.

@@ -17,6 +17,12 @@
 
 namespace {
 
+// The launch's one way to trace what it does with the archive: a text and
+// the path or fact it is about.
+void trace(const wchar_t* text, const NativeString& subject) {
+    LOG_TRACE(text << subject);
+}
+
 // What the process's exit finishes: the runtime has written its dump (or
 // record) by the time the C runtime runs its exit handlers, on a return
 // from main as after System.exit. A run killed before never gets there, and
@@ -45,7 +51,7 @@ NativeString buildArchive(const PendingArchive& pending) {
     }
     const int rc = SysInfo::runQuietly(pending.javaLauncher, args);
     FileSystem::remove(pending.output);
-    LOG_TRACE(L"Class data archive build exited with " << rc);
+    trace(L"Class data archive build exited with ", (tstrings::Builder() << rc).str());
     if (rc != 0) {
         FileSystem::remove(archive);
         return NativeString();
@@ -131,13 +137,12 @@ std::optional<ClassDataArchive> ClassDataArchive::plan(const CfgFile& cfg, const
         return std::nullopt;
     }
     if (const wchar_t* reason = refusal(launch)) {
-        LOG_TRACE(L"No class data archive: " << reason);
+        trace(L"No class data archive: ", reason);
         return std::nullopt;
     }
     const std::optional<RuntimeRelease> release = RuntimeRelease::load(launch.runtimeDir);
     if (!release) {
-        LOG_TRACE(L"No class data archive: no readable release file in \"" << launch.runtimeDir
-                                                                          << L"\"");
+        trace(L"No class data archive, no readable release file in ", launch.runtimeDir);
         return std::nullopt;
     }
     const NativeString javaLauncher =
@@ -146,14 +151,14 @@ std::optional<ClassDataArchive> ClassDataArchive::plan(const CfgFile& cfg, const
         release->feature(), FileUtils::pathExists(javaLauncher),
         FileUtils::pathExists(FileUtils::joinPath(launch.runtimeDir, RuntimeFiles::defaultArchive())));
     if (kind == ArchiveMechanism::none) {
-        LOG_TRACE(L"No class data archive: runtime " << release->javaVersion());
+        trace(L"No class data archive for runtime ", tstrings::fromUtf8(release->javaVersion()));
         return std::nullopt;
     }
     const std::optional<NativeStringArray> entries =
         archivedPathEntries(launch.jvmOptions, launch.mainArgs);
     if (!entries) {
-        LOG_TRACE(L"No class data archive: a class or module path entry is a directory,"
-                  L" a wildcard or missing");
+        trace(L"No class data archive: a class or module path entry is a directory,"
+              L" a wildcard or missing", NativeString());
         return std::nullopt;
     }
 
@@ -194,13 +199,13 @@ std::optional<ClassDataArchive> ClassDataArchive::plan(const CfgFile& cfg, const
 
 NativeStringArray ClassDataArchive::launchOptions() const {
     if (files.hasCompleteArchive()) {
-        LOG_TRACE(L"Class data archive: \"" << files.archivePath() << L"\"");
+        trace(L"Class data archive: ", files.archivePath());
         NativeStringArray options = archiveUseOptions(kind, files.archivePath());
         options.insert(options.end(), useExtra.begin(), useExtra.end());
         return options;
     }
     if (!FileSystem::makeDirectories(files.dir())) {
-        LOG_TRACE(L"No class data archive: cannot make directory \"" << files.dir() << L"\"");
+        trace(L"No class data archive, cannot make directory ", files.dir());
         return {};
     }
     files.removeDeadTemps();
@@ -208,7 +213,7 @@ NativeStringArray ClassDataArchive::launchOptions() const {
     // and change the application's exit code.
     const NativeString output = files.tempPath(L"record");
     if (!FileSystem::createNew(output)) {
-        LOG_TRACE(L"No class data archive: cannot create \"" << output << L"\"");
+        trace(L"No class data archive, cannot create ", output);
         return {};
     }
     std::optional<PendingArchive>& pending = pendingArchive();
@@ -219,7 +224,7 @@ NativeStringArray ClassDataArchive::launchOptions() const {
         FileSystem::remove(output);
         return {};
     }
-    LOG_TRACE(L"Making class data archive \"" << files.archivePath() << L"\"");
+    trace(L"Making class data archive ", files.archivePath());
     NativeStringArray options = archiveRecordOptions(kind, output);
     options.insert(options.end(), makeExtra.begin(), makeExtra.end());
     return options;

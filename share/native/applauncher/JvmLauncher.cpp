@@ -3,7 +3,6 @@
 #include <string>
 
 #include "CfgFile.h"
-#include "ClassDataArchive.h"
 #include "Dll.h"
 #include "Errors.h"
 #include "JliCalls.h"
@@ -139,7 +138,7 @@ void Jvm::addJvmOptions(const NativeStringArray& options) {
     }
 }
 
-Jvm& Jvm::setClassDataArchive(std::shared_ptr<const ClassDataArchive> archive) {
+Jvm& Jvm::setClassDataArchive(std::optional<ClassDataArchive> archive) {
     classDataArchive = std::move(archive);
     return *this;
 }

@@ -2,14 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
+#include "ClassDataArchive.h"
 #include "LaunchData.h"
 #include "tstrings.h"
 
 class CfgFile;
-class ClassDataArchive;
 
 // One start of the JVM inside this process: runtime library, command line and
 // the environment variables to set first.
@@ -48,7 +47,7 @@ public:
     void addJvmOptions(const NativeStringArray& options);
 
     // The archive whose options launch() adds right before the start.
-    Jvm& setClassDataArchive(std::shared_ptr<const ClassDataArchive> archive);
+    Jvm& setClassDataArchive(std::optional<ClassDataArchive> archive);
 
     // Sets the recorded variables in this process, in order; stops at the
     // first one the system refuses.
@@ -66,5 +65,5 @@ private:
     NativeStringArray envNames;
     NativeStringArray envValues;
     std::optional<std::size_t> jvmOptionCount;
-    std::shared_ptr<const ClassDataArchive> classDataArchive;
+    std::optional<ClassDataArchive> classDataArchive;
 };

@@ -27,6 +27,9 @@ struct FileStamp {
     bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
 
+// The stamp as one line of text: "<size> <modified> <identity>".
+std::string stampText(const FileStamp& stamp);
+
 // The stamp of what is at path, links followed; nullopt when nothing is.
 std::optional<FileStamp> stamp(const NativeString& path);
 
