@@ -41,7 +41,10 @@ import org.w3c.dom.Element;
  * formats, regular expressions, XML parsing and writing, an HTTP client
  * (built, never connected), service loading, compression, streams and
  * futures; a few thousand classes in all. With "hello" it only prints.
- * Prints "work started" when its work begins and "done" at the end.
+ * Prints "work started" when its work begins and "done" at the end, then
+ * exits, as a desktop application's last window does: the HTTP client's
+ * selector thread would keep the VM alive for a few hundred milliseconds
+ * more, which is no start-up time.
  */
 public final class Workload {
     public static void main(String[] args) throws Exception {
@@ -109,5 +112,6 @@ public final class Workload {
         System.out.println(String.format(Locale.ROOT, "done %s | %s | %s | %d bytes xml | %s %s | %s | %d | %s | %d log bytes",
                 when, local, String.join(",", pairs), xml.toString().length(), request.method(),
                 client.version(), providers, unpacked, total, logBytes.size()));
+        System.exit(0);
     }
 }
