@@ -43,6 +43,16 @@ const FailureCase failureCases[] = {
          return "Error parsing " + regexEscape("[" + utf8(image.cfgPath().wstring()) + "]") +
                 " file at 2: Missing '\\]' character";
      }},
+    // Said before the runtime is looked for, let alone loaded.
+    {"NothingToRun",
+     [](AppImage& image, RunOptions&) {
+         image.setCfg(std::string("[Application]\napp.classpath=$APPDIR\\app.jar\n"));
+         image.removeRuntime();
+     },
+     [](const AppImage& image) {
+         return "No main class, main jar or main module in " + quotedPath(image.cfgPath()) +
+                " file";
+     }},
     {"NoRuntime",
      [](AppImage& image, RunOptions&) { image.removeRuntime(); },
      [](const AppImage& image) {

@@ -81,7 +81,7 @@ TEST(Splash, SecondLoadingWayRestoresPath) {
                                  R"(\[TRACE\] WinLauncher\.cpp:\d+: Entering .*loadDllWithAlteredPATH)",
                                  R"(\[TRACE\] WinLauncher\.cpp:\d+: New value of PATH: )" +
                                      regexEscape(utf8(path)) + R"(;rt\\bin)",
-                                 R"(\[TRACE\] WinLauncher\.cpp:0: Exiting .*loadDllWithAlteredPATH .*)",
+                                 R"(\[TRACE\] WinLauncher\.cpp:\d+: Exiting .*loadDllWithAlteredPATH .*)",
                              }));
     const auto record = image.record();
     ASSERT_TRUE(record);

@@ -2,7 +2,9 @@
 // every other value keeps the launcher silent but for a failure's one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <set>
 
 #include "Scenario.h"
 
@@ -35,15 +37,31 @@ std::vector<std::string> inProcessRecords(const AppImage& image) {
         R"(\[TRACE\] WinLauncher\.cpp:\d+: AddDllDirectory\()" + bin + R"(\): OK)",
         R"(\[TRACE\] WinLauncher\.cpp:\d+: LoadLibraryEx\()" + jli +
             R"(, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS\): )" + pointer,
-        R"(\[TRACE\] WinLauncher\.cpp:0: Exiting .*loadDllWithAddDllDirectory \(entered at WinLauncher\.cpp:\d+\))",
+        R"(\[TRACE\] WinLauncher\.cpp:\d+: Exiting .*loadDllWithAddDllDirectory \(entered at WinLauncher\.cpp:\d+\))",
         R"(\[TRACE\] JvmLauncher\.cpp:\d+: JVM library: ")" + jli + "\"",
-        R"(jli lib: \[)" + jli + R"(\])",
-        R"(jli arg\[0\]: \[)" + exe + R"(\])",
-        R"(jli arg\[1\]: \[-Dorvane\.app-path=)" + exe + R"(\])",
-        R"(jli arg\[2\]: \[com\.example\.Main\])",
+        R"(\[TRACE\] JliCalls\.cpp:\d+: jli lib: \[)" + jli + R"(\])",
+        R"(\[TRACE\] JliCalls\.cpp:\d+: jli arg\[0\]: \[)" + exe + R"(\])",
+        R"(\[TRACE\] JliCalls\.cpp:\d+: jli arg\[1\]: \[-Dorvane\.app-path=)" + exe + R"(\])",
+        R"(\[TRACE\] JliCalls\.cpp:\d+: jli arg\[2\]: \[com\.example\.Main\])",
         R"(\[TRACE\] JvmLauncher\.cpp:\d+: Jvm\()" + pointer + R"(\)::~Jvm\(\))",
-        R"(\[TRACE\] app\.cpp:0: Exiting app::launch \(entered at app\.cpp:\d+\))",
+        R"(\[TRACE\] app\.cpp:\d+: Exiting app::launch \(entered at app\.cpp:\d+\))",
     };
+}
+
+// Every line one record "[LEVEL] file:line: message" with a real line;
+// with once, none twice either (a child repeats its parent's first records).
+::testing::AssertionResult everyLineARecord(const std::vector<std::string>& lines, bool once) {
+    const std::regex record(R"(\[(TRACE|INFO|WARNING|ERROR)\] [A-Za-z0-9_]+\.(cpp|h):[1-9][0-9]*: .*)");
+    std::set<std::string> seen;
+    for (const std::string& line : lines) {
+        if (!std::regex_match(line, record)) {
+            return ::testing::AssertionFailure() << "not a record: " << line;
+        }
+        if (once && !seen.insert(line).second) {
+            return ::testing::AssertionFailure() << "written twice: " << line;
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 bool anyLineHas(const std::vector<std::string>& lines, const std::string& text) {
@@ -62,6 +80,7 @@ TEST(Trace, InProcessLaunch) {
     EXPECT_EQ(result.exitCode, 0u);
     const std::vector<std::string> lines = result.traceLines();
     EXPECT_TRUE(linesInOrder(lines, inProcessRecords(image)));
+    EXPECT_TRUE(everyLineARecord(lines, true));
     EXPECT_FALSE(anyLineHas(lines, "CreateProcess"));
 }
 
@@ -98,6 +117,7 @@ TEST(Trace, ChildProcessLaunch) {
         R"(\[TRACE\] RunExecutorWithMsgLoop\.cpp:\d+: Executor worker thread terminated\. Exit code=0)");
     const std::vector<std::string> lines = result.traceLines();
     EXPECT_TRUE(linesInOrder(lines, expected));
+    EXPECT_TRUE(everyLineARecord(lines, false));
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(std::regex_match(lines.back(), std::regex(expected.back()))) << lines.back();
 }
@@ -110,15 +130,23 @@ TEST(Trace, FailureRecordThenPlainLine) {
     EXPECT_EQ(result.exitCode, 1u);
     const std::string message =
         R"(Failed to find JVM in ")" + re(image.runtimeDir()) + R"(" directory\.)";
+    std::vector<std::string> lines = result.traceLines();
     EXPECT_TRUE(linesInOrder(
-        result.traceLines(),
+        lines,
         {
             R"(\[TRACE\] app\.cpp:\d+: Entering app::launch)",
             R"(\[ERROR\] app\.cpp:\d+: Exception with message 'AppLauncher\.cpp\(\d+\) at )"
             R"(.*findJvmLib\(\): )" + message + R"(' caught)",
             message,
-            R"(\[TRACE\] app\.cpp:0: Exiting app::launch \(entered at app\.cpp:\d+\))",
+            R"(\[TRACE\] app\.cpp:\d+: Exiting app::launch \(entered at app\.cpp:\d+\))",
         }));
+    // The plain line is the user's report; everything else is the trace.
+    const auto plain = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return std::regex_match(line, std::regex(message));
+    });
+    ASSERT_NE(plain, lines.end());
+    lines.erase(plain);
+    EXPECT_TRUE(everyLineARecord(lines, true));
 }
 
 struct SilentCase {

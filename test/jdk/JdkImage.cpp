@@ -20,7 +20,7 @@ JdkImage::JdkImage(const std::string& exeName)
 }
 
 std::string JdkImage::cfgName() const {
-    return fs::path(exeName).stem().string() + ".cfg";
+    return exeName + ".cfg";
 }
 
 JdkImage& JdkImage::setCfg(const std::string& text) {

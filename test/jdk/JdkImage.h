@@ -31,7 +31,7 @@ public:
     fs::path exe() const { return rootDir / exeName; }
     fs::path appDir() const { return rootDir / "app"; }
     fs::path runtimeDir() const { return rootDir / "runtime"; }
-    // "<name without its last extension>.cfg".
+    // "<name>.cfg": the launcher's whole file name, dots and all.
     std::string cfgName() const;
     fs::path cfgPath() const { return appDir() / cfgName(); }
     fs::path home() const { return temp / "home"; }

@@ -33,6 +33,12 @@ const FailureCase failureCases[] = {
      [](const JdkImage& image) {
          return "Error opening \"" + image.cfgPath().string() + "\" file: No such file or directory";
      }},
+    // Said before the runtime is looked for: the runtime would print its
+    // whole usage text instead.
+    {"NoMainClass", [](JdkImage& image) { image.setCfg("[Application]\napp.classpath=$APPDIR/main\n"); },
+     [](const JdkImage& image) {
+         return "No main class, main jar or main module in \"" + image.cfgPath().string() + "\" file";
+     }},
     {"NoRuntime", [](JdkImage& image) { image.setCfg(probeCfg); },
      [](const JdkImage& image) {
          return "Failed to find JVM in \"" + image.runtimeDir().string() + "\" directory.";

@@ -30,6 +30,8 @@ struct Case {
     std::optional<std::string> package;
     std::optional<std::pair<UserDir, std::string>> userCfg;
     std::vector<std::pair<std::string, std::string>> workDirFiles;
+    // Directories of the app directory copied into the working directory.
+    std::vector<std::string> workDirCopies;
     std::vector<std::string> args;
     EnvChanges env;
 
@@ -53,6 +55,10 @@ struct Case {
     Case& withUserCfg(UserDir dir, std::string text) { userCfg = {{dir, std::move(text)}}; return *this; }
     Case& withWorkDirFile(std::string name, std::string text) {
         workDirFiles.emplace_back(std::move(name), std::move(text));
+        return *this;
+    }
+    Case& withWorkDirCopyOf(std::string appSubdir) {
+        workDirCopies.push_back(std::move(appSubdir));
         return *this;
     }
     Case& withArgs(std::vector<std::string> values) { args = std::move(values); return *this; }
@@ -102,6 +108,47 @@ const std::string defaultArgs =
 
 const std::string package = "com.example.probe";
 
+const std::string fffd = "\xef\xbf\xbd";
+
+// Arguments that are no UTF-8 and what java makes of them: one U+FFFD per
+// maximal ill-formed subsequence, except that an encoded surrogate (ED A0
+// to ED BF and what follows) is one U+FFFD however long it is.
+const std::vector<std::pair<std::string, std::string>> notUtf8Table = {
+    {"caf\xe9", "caf" + fffd},
+    {"\xff\xfe-x", fffd + fffd + "-x"},
+    {"\xe2\x82\x41", fffd + "A"},
+    {"\xf0\x9f\x98", fffd},
+    {"\xf0\x9f\x98x", fffd + "x"},
+    {"a\xe2\x82", "a" + fffd},
+    {"\xe1\x80\xe2", fffd + fffd},
+    {"\xc0\x80", fffd + fffd},
+    {"\xe0\x80\x80", fffd + fffd + fffd},
+    {"\xf4\x90\x80\x80", fffd + fffd + fffd + fffd},
+    {"\xf8\x88\x80\x80\x80", fffd + fffd + fffd + fffd + fffd},
+    {"\xed\xa0\x80", fffd},
+    {"\xed\xa0\x80\xed\xb0\x80", fffd + fffd},
+    {"\xed\xa0\x41", fffd + "A"},
+    {"\xed\x9f\xbf", "\xed\x9f\xbf"},
+    {"\xc3\xa9\xff", "\xc3\xa9" + fffd},
+    {"ok", "ok"},
+};
+
+std::vector<std::string> notUtf8Args() {
+    std::vector<std::string> args;
+    for (const auto& row : notUtf8Table) {
+        args.push_back(row.first);
+    }
+    return args;
+}
+
+std::vector<std::string> notUtf8Decoded() {
+    std::vector<std::string> texts;
+    for (const auto& row : notUtf8Table) {
+        texts.push_back(row.second);
+    }
+    return texts;
+}
+
 std::vector<Case> cases() {
     const std::string nonAscii = "\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e";  // é € 𝄞
     const std::vector<std::string> commandLine = {
@@ -116,10 +163,33 @@ std::vector<Case> cases() {
              "[Application]\napp.modulepath=$APPDIR/probe-mod.jar\napp.mainmodule=probe/probe.Main\n")
             .prop("jdk.module.path", "{app}/probe-mod.jar")
             .inModule("probe"),
+        // The runtime keeps only the last of several module path options:
+        // the lines make one.
+        Case("ModulePathTwoLines",
+             "[Application]\napp.modulepath=$APPDIR/probe-mod.jar\n"
+             "app.modulepath=$APPDIR/more-modules\napp.mainmodule=probe/probe.Main\n")
+            .prop("jdk.module.path", "{app}/probe-mod.jar:{app}/more-modules")
+            .inModule("probe"),
+        // An empty entry is the working directory to the runtime; a main
+        // class there must not run in place of the application's.
+        Case("EmptyClassPathEntries",
+             "[Application]\napp.mainclass=probe.Main\napp.classpath=\n"
+             "app.classpath=$APPDIR/helper.jar:\n")
+            .withWorkDirCopyOf("main")
+            .notRun()
+            .exits(1)
+            .stderrHas({R"(^Error: Could not find or load main class probe\.Main$)"}),
+        Case("EmptyModulePathEntries",
+             "[Application]\napp.modulepath=\napp.modulepath=$APPDIR/probe-mod.jar\n"
+             "app.modulepath=\napp.mainmodule=probe/probe.Main\n")
+            .prop("jdk.module.path", "{app}/probe-mod.jar")
+            .inModule("probe"),
         Case("MainJar", "[Application]\napp.mainjar=$APPDIR/probe-main.jar\n")
             .prop("java.class.path", "{app}/probe-main.jar"),
         Case("RuntimeFromCfg", classPathApp + "app.runtime={jdk}\n").withoutRuntime(),
+        // The configuration is named after the whole file name.
         Case("NameWithDots", classPathApp).named("probe.v2"),
+        Case("NameWithVersion", classPathApp).named("my-app-1.0"),
         // The image is where the launcher's file is, not where the link is.
         Case("StartedThroughLink", classPathApp).startedThroughLink(),
 
@@ -132,10 +202,10 @@ std::vector<Case> cases() {
             .withArgs(commandLine)
             .receives(commandLine),
         // Bytes that are no UTF-8 arrive as the runtime itself decodes them
-        // when java is given them: each as U+FFFD, the rest intact.
+        // when java is given them (ArgumentDecoding checks against java).
         Case("ArgumentNotUtf8", defaultArgs)
-            .withArgs({"caf\xe9", "\xff\xfe-x", "ok"})
-            .receives({"caf\xef\xbf\xbd", "\xef\xbf\xbd\xef\xbf\xbd-x", "ok"}),
+            .withArgs(notUtf8Args())
+            .receives(notUtf8Decoded()),
 
         Case("JavaOptions",
              withJavaOptions(classPathApp, {"-Dprobe.opt=two words  here", "-Dprobe.dir=$APPDIR",
@@ -143,6 +213,9 @@ std::vector<Case> cases() {
             .prop("probe.opt", "two words  here")
             .prop("probe.dir", "{app}")
             .prop("probe.empty", ""),
+        // An empty option would be taken as the main class.
+        Case("EmptyJavaOption", withJavaOptions(classPathApp, {"", "-Dprobe.opt=after"}))
+            .prop("probe.opt", "after"),
 
         Case("UserCfgInXdgConfigHome", from("app"))
             .inPackage(package)
@@ -168,6 +241,14 @@ std::vector<Case> cases() {
         Case("UserCfgInHomeIgnoredWhenXdgSet", from("app"))
             .inPackage(package)
             .withUserCfg(UserDir::home, from("home"))
+            .prop("probe.from", "app"),
+        // Nor is a relative HOME a home: a file under the working directory
+        // must not add options.
+        Case("UserCfgIgnoredWhenHomeRelative", from("app"))
+            .inPackage(package)
+            .withWorkDirFile("relative-home/.config/" + package + "/My App.cfg", from("relative"))
+            .withEnv("XDG_CONFIG_HOME", std::nullopt)
+            .withEnv("HOME", "relative-home")
             .prop("probe.from", "app"),
         Case("UserCfgNeedsPackage", from("app"))
             .withUserCfg(UserDir::xdg, from("xdg"))
@@ -198,11 +279,11 @@ std::vector<Case> cases() {
             .stderrHas({R"(^\[TRACE\] app\.cpp:\d+: Entering app::launch$)",
                         R"(^\[TRACE\] AppLauncher\.cpp:\d+: Launcher config file path: "{cfg}"$)",
                         R"(^\[TRACE\] JvmLauncher\.cpp:\d+: JVM library: "{root}/runtime/lib/libjli\.so"$)",
-                        R"(^jli arg\[0\]: \[{exe}\]$)",
-                        R"(^jli arg\[3\]: \[-Dorvane\.app-path={exe}\]$)",
-                        R"(^jli arg\[5\]: \[x y\]$)",
+                        R"(^\[TRACE\] JliCalls\.cpp:\d+: jli arg\[0\]: \[{exe}\]$)",
+                        R"(^\[TRACE\] JliCalls\.cpp:\d+: jli arg\[3\]: \[-Dorvane\.app-path={exe}\]$)",
+                        R"(^\[TRACE\] JliCalls\.cpp:\d+: jli arg\[5\]: \[x y\]$)",
                         // Only after main has returned: JLI_Launch came back.
-                        R"(^\[TRACE\] app\.cpp:0: Exiting app::launch \(entered at app\.cpp:\d+\)$)"}),
+                        R"(^\[TRACE\] app\.cpp:\d+: Exiting app::launch \(entered at app\.cpp:\d+\)$)"}),
     };
 }
 
@@ -245,6 +326,9 @@ TEST_P(RealRuntime, Launch) {
     }
     for (const auto& [name, text] : row.workDirFiles) {
         testenv::writeFile(image.scratch(name), text);
+    }
+    for (const std::string& dir : row.workDirCopies) {
+        fs::copy(image.appDir() / dir, image.scratch(""), fs::copy_options::recursive);
     }
 
     fs::path program = image.exe();
@@ -294,6 +378,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::get<1>(info.param).name + "_" + testNameOf(std::get<0>(info.param).name);
     });
+
+// The launcher decodes arguments that are no UTF-8 as the runtime's own
+// java command does.
+class ArgumentDecoding : public ::testing::TestWithParam<Jdk> {};
+
+TEST_P(ArgumentDecoding, SameAsJava) {
+    const Jdk& jdk = GetParam();
+    JdkImage image;
+    image.setCfg(classPathApp);
+    image.linkRuntime(jdk.home);
+    const std::vector<std::string> args = notUtf8Args();
+
+    std::vector<std::string> javaArgs = {
+        "-cp", (image.appDir() / "main").string() + ":" + (image.appDir() / "helper.jar").string(),
+        "probe.Main"};
+    javaArgs.insert(javaArgs.end(), args.begin(), args.end());
+    RunOptions javaOptions = image.runOptions(javaArgs, {});
+    javaOptions.outFile = image.scratch("java-stdout");
+    javaOptions.errFile = image.scratch("java-stderr");
+    ChildProcess java(jdk.home / "bin" / "java", javaOptions);
+    const RunResult byJava = java.wait();
+    ASSERT_EQ(byJava.exitCode, 0) << byJava.err;
+
+    const RunResult byLauncher = image.run(args);
+    ASSERT_EQ(byLauncher.exitCode, 0) << byLauncher.err;
+
+    const auto argLines = [](const RunResult& result) {
+        std::vector<std::string> lines;
+        for (const std::string& line : result.outLines()) {
+            if (line.rfind("arg", 0) == 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    EXPECT_EQ(argLines(byLauncher), argLines(byJava));
+    EXPECT_TRUE(hasLinesInOrder(byJava.outLines(), probeArgLines(notUtf8Decoded())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jdks, ArgumentDecoding, ::testing::ValuesIn(installedJdks()),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 // Without a JDK every table above would be empty and pass unseen.
 TEST(Jdks, AtLeastOneInstalled) {

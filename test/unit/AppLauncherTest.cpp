@@ -16,6 +16,7 @@
 #include "Errors.h"
 #include "JvmLauncher.h"
 #include "LogRecorder.h"
+#include "PathSyntax.h"
 #include "Paths.h"
 #include "PlatformSyntax.h"
 #include "SysInfo.h"
@@ -53,12 +54,17 @@ std::vector<NativeString> withPrefix(const std::vector<NativeString>& messages,
     return result;
 }
 
-// An application image: <root>\halyard.exe, <root>\app, <root>\runtime.
+// The launcher's file name on the platform under test.
+const NativeString launcherFileName =
+    PathSyntax::executableNameHasExtension ? L"halyard.exe" : L"halyard";
+
+// An application image: <root>\halyard.exe (no extension where executables
+// have none), <root>\app, <root>\runtime.
 class AppLauncherImageTest : public ::testing::Test {
 protected:
     AppLauncherImageTest()
         : root((temp / "img").wstring()),
-          exe(joinPath(root, L"halyard.exe")),
+          exe(joinPath(root, launcherFileName)),
           appDir(joinPath(root, L"app")),
           runtimeDir(joinPath(root, L"runtime")),
           cfgPath(joinPath(appDir, L"halyard.cfg")),
@@ -86,22 +92,29 @@ protected:
     ScopedVar onPath{pathVar, appDir};
 };
 
-TEST(AppLauncherCfgFileNameTest, LauncherNameWithoutItsLastExtension) {
+// Named after the program: the launcher's file name without the extension
+// where executables have one (Windows), the whole file name elsewhere.
+TEST(AppLauncherCfgFileNameTest, NamedAfterTheProgram) {
     const struct {
         NativeString executable;
-        NativeString expected;
+        NativeString withExtension;
+        NativeString wholeName;
     } cases[] = {
-        {L"C:\\img\\halyard.exe", L"C:\\img\\app\\halyard.cfg"},
-        {L"C:\\img\\my.app.exe", L"C:\\img\\app\\my.app.cfg"},
-        {L"C:\\img\\launcher", L"C:\\img\\app\\launcher.cfg"},
-        {L"C:\\img.d\\launcher", L"C:\\img\\app\\launcher.cfg"},
+        {L"C:\\img\\halyard.exe", L"halyard.cfg", L"halyard.exe.cfg"},
+        {L"C:\\img\\my.app.exe", L"my.app.cfg", L"my.app.exe.cfg"},
+        {L"C:\\img\\my-app-1.0", L"my-app-1.cfg", L"my-app-1.0.cfg"},
+        {L"C:\\img\\launcher", L"launcher.cfg", L"launcher.cfg"},
+        {L"C:\\img.d\\launcher", L"launcher.cfg", L"launcher.cfg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(tstrings::toUtf8(c.executable));
         AppLauncher launcher(inPlatformSyntax(c.executable), {});
         launcher.setAppDir(inPlatformSyntax(L"C:\\img\\app"));
         LogRecorder log;
-        EXPECT_EQ(launcher.getCfgFilePath(), inPlatformSyntax(c.expected));
+        EXPECT_EQ(launcher.getCfgFilePath(),
+                  joinPath(inPlatformSyntax(L"C:\\img\\app"),
+                           PathSyntax::executableNameHasExtension ? c.withExtension
+                                                                  : c.wholeName));
         EXPECT_TRUE(withPrefix(log.messages(LogLevel::TRACE), L"Check [").empty());
     }
 }
@@ -253,19 +266,20 @@ TEST_F(AppLauncherImageTest, ConfiguredRuntimeIsTheLastValueWithoutFallback) {
     createFile(joinPath(chosen, L"bin\\jli.dll"));
     createFile(defaultJli);
 
-    createFile(cfgPath, "[Application]\napp.runtime=" + tstrings::toUtf8(wrong) +
+    createFile(cfgPath, "[Application]\napp.mainclass=Main\napp.runtime=" + tstrings::toUtf8(wrong) +
                             "\napp.runtime=" + tstrings::toUtf8(chosen) + "\n");
     EXPECT_EQ(launcher().createJvmLauncher()->getLibraryPath(),
               joinPath(chosen, L"bin\\jli.dll"));
 
-    createFile(cfgPath, "[Application]\napp.runtime=" + tstrings::toUtf8(empty) + "\n");
+    createFile(cfgPath,
+               "[Application]\napp.mainclass=Main\napp.runtime=" + tstrings::toUtf8(empty) + "\n");
     EXPECT_EQ(plainMessageOf([&] { launcher().createJvmLauncher(); }),
               "Failed to find JVM in \"" + tstrings::toUtf8(empty) + "\" directory.");
 }
 
 TEST_F(AppLauncherImageTest, RuntimeKeyOutsideApplicationIsIgnored) {
     createFile(defaultJli);
-    createFile(cfgPath, "[JavaOptions]\napp.runtime=" +
+    createFile(cfgPath, "[Application]\napp.mainclass=Main\n[JavaOptions]\napp.runtime=" +
                             tstrings::toUtf8(joinPath(root, L"elsewhere")) + "\n");
     LogRecorder log;
     EXPECT_EQ(launcher().createJvmLauncher()->getLibraryPath(), defaultJli);
@@ -274,6 +288,37 @@ TEST_F(AppLauncherImageTest, RuntimeKeyOutsideApplicationIsIgnored) {
                   L"Property \"app.runtime\" not found in \"Application\" section of "
                   L"launcher config file. Using Java runtime from \"" +
                   runtimeDir + L"\" directory"});
+}
+
+// Said in the launcher's words before the runtime is looked for; the
+// runtime itself would print its whole usage text.
+TEST_F(AppLauncherImageTest, NothingToRunIsAnErrorBeforeTheRuntimeSearch) {
+    const struct {
+        const char* name;
+        std::string cfg;
+    } cases[] = {
+        {"empty file", ""},
+        {"class path only", "[Application]\napp.classpath=a.jar\n"},
+        {"empty values", "[Application]\napp.mainclass=\napp.mainjar=\napp.mainmodule=\n"},
+        {"last value empty", "[Application]\napp.mainjar=a.jar\napp.mainjar=\n"},
+        {"outside Application", "[JavaOptions]\napp.mainclass=Main\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        createFile(cfgPath, c.cfg);
+        EXPECT_EQ(plainMessageOf([&] { launcher().createJvmLauncher(); }),
+                  "No main class, main jar or main module in \"" + tstrings::toUtf8(cfgPath) +
+                      "\" file");
+    }
+}
+
+TEST_F(AppLauncherImageTest, AnyOfTheThreeMainKeysIsEnough) {
+    createFile(defaultJli);
+    for (const char* key : {"app.mainclass", "app.mainjar", "app.mainmodule"}) {
+        SCOPED_TRACE(key);
+        createFile(cfgPath, std::string("[Application]\n") + key + "=x\n");
+        EXPECT_EQ(plainMessageOf([&] { launcher().createJvmLauncher(); }), "<no error>");
+    }
 }
 
 TEST_F(AppLauncherImageTest, MissingDefaultRuntimeNamesItsDirectory) {

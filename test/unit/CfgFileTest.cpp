@@ -470,13 +470,17 @@ TEST(CfgFileAccess, AbsentSectionGivesEmptyData) {
     EXPECT_TRUE(CfgFile().sectionData(Section::ArgOptions).empty());
 }
 
+// An empty entry would be the current directory to the runtime.
 TEST(CfgFileAccess, LastAndPathListValues) {
     const CfgFile cfg = parseBytes(
         "[Application]\napp.classpath=a.jar\napp.classpath=\napp.classpath=c.jar\n"
-        "app.mainjar=only.jar\n");
+        "app.mainjar=only.jar\n" +
+        inPlatformSyntax("[JavaOptions]\njava-options=;d.jar;;e.jar;\njava-options=\n"));
     const CfgFile::SectionData& app = cfg.sectionData(Section::Application);
     EXPECT_EQ(CfgFile::pathListValue(*app.find(Property::app_classpath)),
-              L"a.jar" + listSeparator + listSeparator + L"c.jar");
+              L"a.jar" + listSeparator + L"c.jar");
+    const auto& options = *cfg.sectionData(Section::JavaOptions).begin();
+    EXPECT_EQ(CfgFile::pathListValue(options), inPlatformSyntax(L"d.jar;e.jar"));
     EXPECT_EQ(CfgFile::lastValue(*app.find(Property::app_classpath)), L"c.jar");
     EXPECT_EQ(CfgFile::pathListValue(*app.find(Property::app_mainjar)), L"only.jar");
 }

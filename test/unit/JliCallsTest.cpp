@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,27 @@ std::string normalized(std::string text) {
         }
     }
     return result;
+}
+
+// The texts of debug trace records "[TRACE] <file>:<line>: <text>", one per
+// line; a line of another form stays whole, so that a comparison shows it.
+// file is a regular expression.
+std::string recordTexts(const std::string& lines, const char* file = "JliCalls\\.cpp") {
+    const std::regex record(std::string(R"(\[TRACE\] )") + file + R"(:[1-9][0-9]*: (.*))");
+    std::string texts;
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string::npos) {
+            end = lines.size();
+        }
+        const std::string line = lines.substr(start, end - start);
+        std::smatch match;
+        texts += std::regex_match(line, match, record) ? match[1].str() : "<not a record> " + line;
+        texts += '\n';
+        start = end + 1;
+    }
+    return texts;
 }
 
 using RecordBlock = MallocMemory<JvmlLauncherData>;
@@ -151,7 +173,7 @@ TEST_F(BuildLaunchDataTest, EveryFailureGivesNullAndClosesTheHandleOnce) {
         EXPECT_EQ(calls.close, 1);
         EXPECT_EQ(calls.allocate, c.allocations);
         EXPECT_EQ(outSize, -7);
-        EXPECT_EQ(output, c.debugOutput);
+        EXPECT_EQ(recordTexts(output), c.debugOutput);
     }
 }
 
@@ -277,7 +299,7 @@ TEST_F(CallJliLaunchTest, RefusedVariableIsReportedAndTheLaunchGoesOn) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(received.calls, 1);
     EXPECT_EQ(received.envAtCall, (std::vector<std::optional<std::wstring>>{L"y"}));
-    EXPECT_EQ(output,
+    EXPECT_EQ(recordTexts(output),
               "jli lib: [lib]\n"
               "jli arg[0]: [exe]\n"
               "env var[0]: A=B=[x]\n"
@@ -299,7 +321,7 @@ TEST_F(CallJliLaunchTest, DebugLinesAreUtf8AndNeverFormats) {
     callJliLaunch(record.get(), recordingJliLaunch);
     const std::string output = normalized(capture.finish());
 
-    EXPECT_EQ(output,
+    EXPECT_EQ(recordTexts(output),
               "jli lib: [C:\\\xC3\xBC\\jli%s.dll]\n"
               "jli arg[0]: [a%sb%n]\n"
               "env var[0]: OV_JLI_D=[\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80%d]\n");
@@ -338,7 +360,7 @@ TEST(DebugPrintTest, PrintsOnlyWhenTheSwitchIsExactlyTrue) {
         const ScopedVar debug(L"ORVANE_DEBUG", c.value);
         StderrCapture capture;
         debugPrint("x=%d [%s]", 5, "%s");
-        EXPECT_EQ(normalized(capture.finish()), c.output);
+        EXPECT_EQ(recordTexts(normalized(capture.finish()), "JliCallsTest\\.cpp"), c.output);
     }
 }
 

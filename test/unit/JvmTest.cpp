@@ -66,12 +66,29 @@ TEST(JvmInitFromConfigFileTest, ArgumentsComeInTheirFixedOrder) {
         NativeStringArray expected;
     } cases[] = {
         {"empty configuration", "", {appPath}},
-        {"every module path value gets its own pair",
+        // The runtime keeps only the last of several module path options.
+        {"module path values joined into one option",
          "[Application]\napp.modulepath=m1\napp.modulepath=m2\n",
-         {L"--module-path", L"m1", L"--module-path", L"m2", appPath}},
+         {L"--module-path", inPlatformSyntax(L"m1;m2"), appPath}},
+        {"one module path value as it is",
+         inPlatformSyntax("[Application]\napp.modulepath=m1;m2\n"),
+         {L"--module-path", inPlatformSyntax(L"m1;m2"), appPath}},
         {"class path values joined",
          "[Application]\napp.classpath=a\napp.classpath=b\napp.classpath=c\n",
          {L"-classpath", inPlatformSyntax(L"a;b;c"), appPath}},
+        // An empty entry would be the working directory to the runtime.
+        {"empty path entries left out",
+         inPlatformSyntax("[Application]\napp.classpath=\napp.classpath=a;\napp.classpath=\n"
+                          "app.modulepath=;m\napp.modulepath=\n"),
+         {L"--module-path", L"m", L"-classpath", L"a", appPath}},
+        {"no path option when nothing is left",
+         inPlatformSyntax("[Application]\napp.classpath=\napp.modulepath=;\n"), {appPath}},
+        // An empty option would be the runtime's main class.
+        {"empty java options left out",
+         "[JavaOptions]\njava-options=\njava-options=-Da=b\njava-options=\n",
+         {L"-Da=b", appPath}},
+        {"empty application arguments kept",
+         "[ArgOptions]\narguments=\narguments=x\narguments=\n", {appPath, L"", L"x", L""}},
         {"last splash value wins",
          "[Application]\napp.splash=" + utf8(splash.missing()) +
              "\napp.splash=" + utf8(splash.file()) + "\n",

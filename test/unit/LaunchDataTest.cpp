@@ -228,8 +228,9 @@ TEST(LaunchDataRecordTest, SizingAndWritingAreTraced) {
         (tstrings::Builder() << "Initialized 64 bytes at "
                              << static_cast<const void*>(buffer.data()) << " address")
             .str();
+    // Writing checks the size again without a second "Need" record.
     EXPECT_EQ(log.messages(LogLevel::TRACE),
-              (std::vector<NativeString>{need, need, initialized}));
+              (std::vector<NativeString>{need, initialized}));
 }
 
 TEST(LaunchDataApiTest, OneTableForTheLifeOfTheProcess) {

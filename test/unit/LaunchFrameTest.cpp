@@ -179,7 +179,7 @@ TEST_P(DebugSwitchTest, DecidesWhereRecordsGo) {
                   ": own error\n"
                   "[ERROR] app.cpp:R: Exception with message '" + observed.thrownWhat +
                   "' caught\n" + nonAsciiMessage + "\n"
-                  "[TRACE] app.cpp:0: Exiting app::launch (entered at app.cpp:N)\n");
+                  "[TRACE] app.cpp:N: Exiting app::launch (entered at app.cpp:N)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,10 +221,11 @@ TEST_F(LaunchFrameTest, SuccessfulDebugLaunchTracesTheFrame) {
     const std::regex trace(
         R"(\[TRACE\] app\.cpp:(\d+): Entering app::launch\n)"
         R"(\[TRACE\] LaunchFrameTest\.cpp:\d+: working\n)"
-        R"(\[TRACE\] app\.cpp:0: Exiting app::launch \(entered at app\.cpp:(\d+)\)\n)");
+        R"(\[TRACE\] app\.cpp:(\d+): Exiting app::launch \(entered at app\.cpp:(\d+)\)\n)");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(err, m, trace)) << err;
     EXPECT_EQ(m[1].str(), m[2].str());
+    EXPECT_EQ(m[1].str(), m[3].str());
 }
 
 struct FailureCase {

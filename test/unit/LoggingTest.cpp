@@ -338,7 +338,8 @@ TEST(ScopeTracerTest, WritesEnteringAndExitingRecords) {
     EXPECT_EQ(entering.functionName, L"ns::f");
     EXPECT_EQ(entering.levelName, L"TRACE");
     EXPECT_EQ(exiting.message, L"Exiting ns::f (entered at Foo.cpp:17)");
-    EXPECT_EQ(exiting.lineNumber, 0);
+    // The trace has no line 0: the record keeps the scope's first line.
+    EXPECT_EQ(exiting.lineNumber, 17);
     EXPECT_EQ(exiting.fileName, L"Foo.cpp");
     EXPECT_EQ(exiting.functionName, L"ns::f");
     EXPECT_EQ(exiting.levelName, L"TRACE");
@@ -445,7 +446,7 @@ TEST_F(LoggingMacrosTest, TraceFunctionTracesTheEnclosingFunction) {
     EXPECT_EQ(recorder.records[2].message,
               L"Exiting " + name + L" (entered at LoggingTest.cpp:" +
                   std::to_wstring(tracedLine) + L")");
-    EXPECT_EQ(recorder.records[2].lineNumber, 0);
+    EXPECT_EQ(recorder.records[2].lineNumber, tracedLine);
 }
 
 // Every test here ends with the real determination done again.

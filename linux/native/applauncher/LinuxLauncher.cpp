@@ -15,15 +15,22 @@
 
 namespace {
 
+// An absolute directory from the variable, or empty. A relative value would
+// be taken from the working directory, where a file could add JVM options.
+NativeString absoluteDirFromVariable(const wchar_t* name) {
+    const NativeString value = SysInfo::getEnvVariable(name, NativeString());
+    return !value.empty() && value[0] == L'/' ? value : NativeString();
+}
+
 // The base of per-user configuration: $XDG_CONFIG_HOME, or $HOME/.config
 // when that is unset, empty or relative (a relative value is invalid by the
-// XDG rules); empty when neither is usable.
+// XDG rules); empty when neither is usable, a relative HOME included.
 NativeString userConfigDir() {
-    const NativeString xdg = SysInfo::getEnvVariable(L"XDG_CONFIG_HOME", NativeString());
-    if (!xdg.empty() && xdg[0] == L'/') {
+    const NativeString xdg = absoluteDirFromVariable(L"XDG_CONFIG_HOME");
+    if (!xdg.empty()) {
         return xdg;
     }
-    const NativeString home = SysInfo::getEnvVariable(L"HOME", NativeString());
+    const NativeString home = absoluteDirFromVariable(L"HOME");
     if (home.empty()) {
         return NativeString();
     }

@@ -41,25 +41,86 @@ std::string readLink(const char* link) {
     }
 }
 
-// An argument as the runtime itself decodes one: UTF-8, with U+FFFD for
-// each byte that does not start a valid sequence. The strict conversion
-// would turn such an argument into the empty text.
-NativeString decodeArgument(const std::string& bytes) {
-    NativeString text = tstrings::fromUtf8(bytes);
-    if (!text.empty() || bytes.empty()) {
-        return text;
+// The byte range that may follow a UTF-8 lead byte as its first
+// continuation byte, and how many continuation bytes the lead asks for;
+// none for a byte that cannot start a sequence.
+struct LeadByte {
+    int continuations = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+};
+
+LeadByte leadByte(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return {1};
     }
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        const NativeString piece =
-            i + length <= bytes.size() ? tstrings::fromUtf8(bytes.substr(i, length)) : NativeString();
-        if (piece.empty()) {
-            text += static_cast<wchar_t>(0xFFFD);
+    if (lead == 0xE0) {
+        return {2, 0xA0};
+    }
+    // ED is taken up to BF, as the runtime does: an encoded surrogate is
+    // one ill-formed sequence, whole or cut short.
+    if (lead >= 0xE1 && lead <= 0xEF) {
+        return {2};
+    }
+    if (lead == 0xF0) {
+        return {3, 0x90};
+    }
+    if (lead >= 0xF1 && lead <= 0xF3) {
+        return {3};
+    }
+    if (lead == 0xF4) {
+        return {3, 0x80, 0x8F};
+    }
+    return {};
+}
+
+void appendCodePoint(NativeString& text, unsigned long cp) {
+    if (cp < 0x10000) {
+        text += static_cast<wchar_t>(cp);
+        return;
+    }
+    cp -= 0x10000;
+    text += static_cast<wchar_t>(0xD800 + (cp >> 10));
+    text += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+}
+
+// An argument as the runtime itself decodes one: UTF-8, with one U+FFFD
+// for each maximal ill-formed subsequence (the longest start of a valid
+// sequence, or a single byte that starts none), and one for an encoded
+// surrogate. The strict conversion would turn such an argument into the
+// empty text.
+NativeString decodeArgument(const std::string& bytes) {
+    constexpr wchar_t replacement = 0xFFFD;
+    NativeString text;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i++]);
+        if (lead < 0x80) {
+            text += static_cast<wchar_t>(lead);
+            continue;
+        }
+        const LeadByte expected = leadByte(lead);
+        if (expected.continuations == 0) {
+            text += replacement;
+            continue;
+        }
+        unsigned long cp = lead & (0x3F >> expected.continuations);
+        int taken = 0;
+        while (taken < expected.continuations && i < bytes.size()) {
+            const auto next = static_cast<unsigned char>(bytes[i]);
+            const unsigned char low = taken == 0 ? expected.low : 0x80;
+            const unsigned char high = taken == 0 ? expected.high : 0xBF;
+            if (next < low || next > high) {
+                break;
+            }
+            cp = (cp << 6) | (next & 0x3F);
             ++i;
+            ++taken;
+        }
+        if (taken < expected.continuations || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            text += replacement;
         } else {
-            text += piece;
-            i += length;
+            appendCodePoint(text, cp);
         }
     }
     return text;

@@ -51,9 +51,28 @@ NativeString archiveCacheDir(const NativeString& packageName, const NativeString
         return NativeString();
     }
     const NativeString name = packageName.empty()
-        ? FileUtils::stripExtension(FileUtils::lastComponent(executablePath))
+        ? FileUtils::programName(executablePath)
         : packageName;
     return FileUtils::joinPath(base, name);
+}
+
+// Throws unless the configuration names what to run: without it the runtime
+// would answer with its whole usage text.
+void requireMainEntry(const CfgFile& cfg, const NativeString& cfgFilePath) {
+    const CfgFile::SectionData& appOptions =
+        cfg.sectionData(CfgFile::SectionKey::Application);
+    for (const CfgFile::PropertyKey* key :
+         {&CfgFile::PropertyKey::app_mainclass, &CfgFile::PropertyKey::app_mainjar,
+          &CfgFile::PropertyKey::app_mainmodule}) {
+        const auto it = appOptions.find(*key);
+        if (it != appOptions.end() && !CfgFile::lastValue(*it).empty()) {
+            return;
+        }
+    }
+    throw makeError(tstrings::Builder()
+                        << "No main class, main jar or main module in \""
+                        << cfgFilePath << "\" file",
+                    OV_CODE_LOCATION);
 }
 
 } // namespace
@@ -121,9 +140,7 @@ bool AppLauncher::isAppDirInPathVar() const {
 }
 
 NativeString AppLauncher::getCfgFilePath() const {
-    const NativeString cfgFileName =
-        FileUtils::stripExtension(FileUtils::lastComponent(executablePath)) +
-        L".cfg";
+    const NativeString cfgFileName = FileUtils::programName(executablePath) + L".cfg";
 
     for (const NativeString& dir : cfgLookupDirs) {
         const NativeString path = FileUtils::joinPath(dir, cfgFileName);
@@ -146,6 +163,7 @@ std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
         {L"$ROOTDIR", imageRootDir},
     };
     CfgFile cfg = CfgFile::load(cfgFilePath).substituteMacros(macros);
+    requireMainEntry(cfg, cfgFilePath);
 
     // Command-line arguments replace the configured ones as they are,
     // without macro substitution.

@@ -199,7 +199,17 @@ NativeString CfgFile::lastValue(const SectionData::value_type& entry) {
 }
 
 NativeString CfgFile::pathListValue(const SectionData::value_type& entry) {
-    return tstrings::join(entry.second, PathSyntax::listSeparator);
+    // The runtime reads an empty entry as the current directory.
+    const NativeString separator(1, PathSyntax::listSeparator);
+    NativeStringArray entries;
+    for (const NativeString& value : entry.second) {
+        for (NativeString& piece : tstrings::split(value, separator)) {
+            if (!piece.empty()) {
+                entries.push_back(std::move(piece));
+            }
+        }
+    }
+    return tstrings::join(entries, PathSyntax::listSeparator);
 }
 
 void CfgFile::replaceValues(const SectionKey& section, const PropertyKey& property,

@@ -105,7 +105,9 @@ public:
     // entry is an element of a SectionData; its list is never empty in a
     // CfgFile (an empty one would give the empty text).
     static NativeString lastValue(const SectionData::value_type& entry);
-    // All values joined with the platform's list separator (";" on Windows).
+    // The entries of all values, in order, joined with the platform's list
+    // separator (";" on Windows); empty entries, whether a whole value or
+    // between two separators, are left out.
     static NativeString pathListValue(const SectionData::value_type& entry);
 
     // Makes values the complete list of property in section, creating both

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "MallocMemory.h"
+#include "SourceFileName.h"
 #include "SysInfo.h"
 #include "tstrings.h"
 
@@ -55,11 +56,14 @@ std::string recordTextAsUtf8(const void* array, std::size_t index) {
 
 } // namespace
 
-void debugPrint(const char* format, ...) {
+void debugPrintAt(const char* file, int line, const char* format, ...) {
     const char* debug = std::getenv("ORVANE_DEBUG");
     if (!debug || std::strcmp(debug, "true") != 0) {
         return;
     }
+    // The record layout of StandardLogAppender, without the logger: these
+    // functions know only the record.
+    std::fprintf(stderr, "[TRACE] %s:%d: ", sourceFileName(file), line);
     std::va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);

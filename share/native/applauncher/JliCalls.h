@@ -29,9 +29,12 @@ JvmlLauncherData* buildLaunchData(const LaunchDataApi* api, LaunchDataHandle h,
 // record's argument vector; returns what jliLaunch returned.
 int callJliLaunch(const JvmlLauncherData* data, JliLaunchFunction jliLaunch);
 
-// A printf-style line on standard error, only when ORVANE_DEBUG is exactly
-// "true". Pass outside text through "%s", never as the format.
+// A printf-style TRACE record of the debug trace on standard error,
+// "[TRACE] <file>:<line>: <text>" with the caller's location, only when
+// ORVANE_DEBUG is exactly "true". Pass outside text through "%s", never as
+// the format.
+#define debugPrint(...) debugPrintAt(__FILE__, __LINE__, __VA_ARGS__)
 #if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
+__attribute__((format(printf, 3, 4)))
 #endif
-void debugPrint(const char* format, ...);
+void debugPrintAt(const char* file, int line, const char* format, ...);

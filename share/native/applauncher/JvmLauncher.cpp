@@ -52,17 +52,18 @@ Jvm& Jvm::initFromConfigFile(const CfgFile& cfg) {
         return it == data.end() ? nullptr : &*it;
     };
 
-    if (const auto* modulePath = property(Section::Application, Key::app_modulepath)) {
-        for (const NativeString& value : modulePath->second) {
-            appendArg(L"--module-path");
-            appendArg(value);
+    // One option for all lines of a path key: the runtime keeps only the
+    // last of repeated options. None when no entry is left.
+    const auto appendPathList = [this, &property](const wchar_t* option, const Key& key) {
+        const auto* entry = property(Section::Application, key);
+        const NativeString list = entry ? CfgFile::pathListValue(*entry) : NativeString();
+        if (!list.empty()) {
+            appendArg(option);
+            appendArg(list);
         }
-    }
-
-    if (const auto* classPath = property(Section::Application, Key::app_classpath)) {
-        appendArg(L"-classpath");
-        appendArg(CfgFile::pathListValue(*classPath));
-    }
+    };
+    appendPathList(L"--module-path", Key::app_modulepath);
+    appendPathList(L"-classpath", Key::app_classpath);
 
     if (const auto* splash = property(Section::Application, Key::app_splash)) {
         const NativeString splashPath = CfgFile::lastValue(*splash);
@@ -76,7 +77,10 @@ Jvm& Jvm::initFromConfigFile(const CfgFile& cfg) {
 
     if (const auto* options = property(Section::JavaOptions, Key::java_options)) {
         for (const NativeString& value : options->second) {
-            appendArg(value);
+            // The runtime would take an empty option as the main class.
+            if (!value.empty()) {
+                appendArg(value);
+            }
         }
     }
 

@@ -21,8 +21,10 @@ public:
     explicit JliLaunchData(const Jvm& jvm);
 
     // With ptr null only computes the size; otherwise writes the record at
-    // ptr. Returns the size in both cases.
+    // ptr. Returns the size in both cases, and traces what it did.
     int initJvmlLauncherData(JvmlLauncherData* ptr) const;
+    // The size, untraced.
+    int size() const;
 
 private:
     std::uint64_t walk(unsigned char* base) const;
@@ -143,10 +145,14 @@ std::uint64_t JliLaunchData::walk(unsigned char* base) const {
     return walk.position();
 }
 
+int JliLaunchData::size() const {
+    return checkedJvmlLauncherDataSize(walk(nullptr));
+}
+
 int JliLaunchData::initJvmlLauncherData(JvmlLauncherData* ptr) const {
     // Sized before anything is written, so an oversized record is refused
     // with the buffer untouched; the counts fit in int whenever the size does.
-    const int size = checkedJvmlLauncherDataSize(walk(nullptr));
+    const int size = this->size();
     if (ptr) {
         walk(reinterpret_cast<unsigned char*>(ptr));
         LOG_TRACE(L"Initialized " << size << L" bytes at "
@@ -175,7 +181,8 @@ JvmlLauncherData* initJvmlLauncherData(LaunchDataHandle h, void* buffer,
     return guardBoundary<JvmlLauncherData*>(
         OV_CODE_LOCATION, nullptr, [&]() -> JvmlLauncherData* {
             const JliLaunchData* data = fromHandle(h);
-            if (bufferSize < data->initJvmlLauncherData(nullptr)) {
+            // The caller asked for the size already; it is not traced twice.
+            if (bufferSize < data->size()) {
                 return nullptr;
             }
             auto* record = static_cast<JvmlLauncherData*>(buffer);

@@ -13,6 +13,10 @@ extern const wchar_t* const separators;
 // Between the entries of a path list (a class path, a search variable):
 // ';' on Windows, ':' on Linux.
 extern const wchar_t listSeparator;
+// Whether an executable's file name ends in an extension that is not part
+// of the program's name: true on Windows (".exe"), false on Linux, where
+// "my-app-1.0" is the whole name.
+extern const bool executableNameHasExtension;
 
 inline bool isSeparator(wchar_t c) {
     for (const wchar_t* s = separators; *s != L'\0'; ++s) {

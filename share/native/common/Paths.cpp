@@ -78,6 +78,11 @@ NativeString stripExtension(const NativeString& path) {
     return path.substr(0, dot);
 }
 
+NativeString programName(const NativeString& executablePath) {
+    const NativeString fileName = lastComponent(executablePath);
+    return PathSyntax::executableNameHasExtension ? stripExtension(fileName) : fileName;
+}
+
 PathBuilder& PathBuilder::operator<<(const NativeString& component) {
     path = joinPath(path, component);
     return *this;

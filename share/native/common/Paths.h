@@ -18,6 +18,10 @@ NativeString joinPath(const NativeString& a, const NativeString& b);
 NativeString trimTrailingSeparators(const NativeString& path);
 // The path up to its last "." unless that dot lies in a directory name.
 NativeString stripExtension(const NativeString& path);
+// The name of the program at executablePath, which its files are named
+// after: the file name without its extension where executables have one
+// ("My App.exe" -> "My App"), the whole file name elsewhere.
+NativeString programName(const NativeString& executablePath);
 
 // True when a file or a directory exists at path; never throws.
 bool pathExists(const NativeString& path);

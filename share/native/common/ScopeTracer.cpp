@@ -28,9 +28,9 @@ ScopeTracer::~ScopeTracer() {
         const NativeString text = L"Exiting " + scopeName + L" (entered at " +
                                   sourceFileName(fileName.c_str()) + L":" +
                                   std::to_wstring(lineNumber) + L")";
-        // The line where the scope began is in the text; the record's own
-        // line is 0.
-        logger.log(level, fileName.c_str(), 0, functionName.c_str(), text);
+        // The destructor has no line of its own: the record keeps the one
+        // where the scope began.
+        logger.log(level, fileName.c_str(), lineNumber, functionName.c_str(), text);
     } catch (...) {
         // The record is lost: reporting the failure would go through the
         // same logger, and the destructor may run while an exception passes.

@@ -178,8 +178,15 @@ TEST_F(StandinRuntimeTest, ArgumentsUseTheAnsiCodePageAndTheLibraryPathUtf8) {
     ASSERT_GE(output.size(), 3u);
     const std::string utf8Path = tstrings::toUtf8(jliPath.wstring());
     EXPECT_NE(utf8Path.find("\xC3\xA9"), std::string::npos);
-    EXPECT_EQ(output[0], "jli lib: [" + utf8Path + "]");
-    EXPECT_EQ(output[2], "jli arg[1]: [x?y\xE9]");
+    // The text of a "[TRACE] JliCalls.cpp:<line>: <text>" record.
+    const auto textOf = [](const std::string& line) {
+        const std::string start = "[TRACE] JliCalls.cpp:";
+        EXPECT_EQ(line.compare(0, start.size(), start), 0) << line;
+        const std::size_t colon = line.find(": ", start.size());
+        return colon == std::string::npos ? line : line.substr(colon + 2);
+    };
+    EXPECT_EQ(textOf(output[0]), "jli lib: [" + utf8Path + "]");
+    EXPECT_EQ(textOf(output[2]), "jli arg[1]: [x?y\xE9]");
 }
 
 TEST_F(StandinRuntimeTest, RecordShowsPreloadedRuntimeLibraries) {

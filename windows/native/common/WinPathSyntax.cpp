@@ -7,4 +7,6 @@ const wchar_t separator = L'\\';
 const wchar_t* const separators = L"\\/";
 const wchar_t listSeparator = L';';
 
+const bool executableNameHasExtension = true;
+
 } // namespace PathSyntax
