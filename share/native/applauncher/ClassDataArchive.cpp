@@ -72,6 +72,8 @@ void finishPendingArchive() {
         if (!archive.empty() && pending->store.promote(archive)) {
             pending->store.removeOtherArchives();
         }
+        // A run killed while this one made its archive left its files.
+        pending->store.removeDeadTemps();
     });
     pending.reset();
 }
