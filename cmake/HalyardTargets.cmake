@@ -71,6 +71,7 @@ set(_src "${CMAKE_SOURCE_DIR}")
 set(HALYARD_CORE_SOURCES
   "${_src}/share/native/common/Dll.cpp"
   "${_src}/share/native/common/Errors.cpp"
+  "${_src}/share/native/common/FileSystem.cpp"
   "${_src}/share/native/common/LogAppenders.cpp"
   "${_src}/share/native/common/Logging.cpp"
   "${_src}/share/native/common/Paths.cpp"
@@ -78,15 +79,26 @@ set(HALYARD_CORE_SOURCES
   "${_src}/share/native/common/app.cpp"
   "${_src}/share/native/common/tstrings.cpp"
   "${_src}/share/native/applauncher/AppLauncher.cpp"
+  "${_src}/share/native/applauncher/ArchiveKey.cpp"
+  "${_src}/share/native/applauncher/ArchiveMechanism.cpp"
+  "${_src}/share/native/applauncher/ArchiveStore.cpp"
   "${_src}/share/native/applauncher/CfgFile.cpp"
+  "${_src}/share/native/applauncher/ClassDataArchive.cpp"
+  "${_src}/share/native/applauncher/Fnv1a64.cpp"
   "${_src}/share/native/applauncher/ImageLayout.cpp"
   "${_src}/share/native/applauncher/JliCalls.cpp"
   "${_src}/share/native/applauncher/JvmLauncher.cpp"
   "${_src}/share/native/applauncher/LaunchData.cpp"
   "${_src}/share/native/applauncher/MacroSubstitution.cpp"
   "${_src}/share/native/applauncher/PackageFile.cpp"
+  "${_src}/share/native/applauncher/RuntimeRelease.cpp"
   "${_src}/share/native/applauncher/TextLineReader.cpp")
-set(HALYARD_CORE_INCLUDES "${_src}/share/native/common" "${_src}/share/native/applauncher")
+# The launcher's version, for the core (part of every class-data archive's
+# key: a new launcher makes new archives).
+configure_file("${_src}/share/native/applauncher/LauncherVersion.h.in"
+  "${CMAKE_BINARY_DIR}/generated/LauncherVersion.h" @ONLY)
+set(HALYARD_CORE_INCLUDES "${_src}/share/native/common" "${_src}/share/native/applauncher"
+  "${CMAKE_BINARY_DIR}/generated")
 
 set(HALYARD_WINDOWS_SOURCES
   "${_src}/windows/native/common/Executor.cpp"
@@ -98,20 +110,24 @@ set(HALYARD_WINDOWS_SOURCES
   "${_src}/windows/native/common/WinConsole.cpp"
   "${_src}/windows/native/common/WinDll.cpp"
   "${_src}/windows/native/common/WinErrorHandling.cpp"
+  "${_src}/windows/native/common/WinFileSystem.cpp"
   "${_src}/windows/native/common/WinFileUtils.cpp"
   "${_src}/windows/native/common/WinLogEvent.cpp"
   "${_src}/windows/native/common/WinPathSyntax.cpp"
   "${_src}/windows/native/common/WinPlatformText.cpp"
+  "${_src}/windows/native/common/WinRuntimeFiles.cpp"
   "${_src}/windows/native/common/WinSysInfo.cpp"
   "${_src}/windows/native/applauncher/RunExecutorWithMsgLoop.cpp")
 set(HALYARD_WINDOWS_INCLUDES "${_src}/windows/native/common" "${_src}/windows/native/applauncher")
 
 set(HALYARD_LINUX_SOURCES
   "${_src}/linux/native/common/LinuxDll.cpp"
+  "${_src}/linux/native/common/LinuxFileSystem.cpp"
   "${_src}/linux/native/common/LinuxFileUtils.cpp"
   "${_src}/linux/native/common/LinuxLogEvent.cpp"
   "${_src}/linux/native/common/LinuxPathSyntax.cpp"
   "${_src}/linux/native/common/LinuxPlatformText.cpp"
+  "${_src}/linux/native/common/LinuxRuntimeFiles.cpp"
   "${_src}/linux/native/common/LinuxSysInfo.cpp")
 set(HALYARD_LINUX_INCLUDES "${_src}/linux/native/common")
 

@@ -42,6 +42,7 @@ void launchApp() {
     const PackageFile packageFile = PackageFile::loadFromAppDir(image.appDir);
 
     AppLauncher launcher = image.makeLauncher(L"lib/libjli.so");
+    launcher.setPackageName(packageFile.packageName());
 
     if (!packageFile.packageName().empty()) {
         const NativeString configDir = userConfigDir();

@@ -5,6 +5,10 @@
 #include "SysInfo.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -122,7 +126,28 @@ NativeString decodeArgument(const std::string& bytes) {
     return text;
 }
 
+// An absolute value of the variable; empty otherwise.
+NativeString absoluteEnvDir(const NativeString& name) {
+    const NativeString value = SysInfo::getEnvVariable(name, NativeString());
+    return !value.empty() && value[0] == L'/' ? value : NativeString();
+}
+
+// Owner of posix_spawn's file actions.
+class SpawnActions {
+public:
+    SpawnActions() { posix_spawn_file_actions_init(&actions); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+    posix_spawn_file_actions_t* get() { return &actions; }
+
+private:
+    posix_spawn_file_actions_t actions;
+};
+
 } // namespace
+
+extern char** environ;
 
 namespace SysInfo {
 
@@ -206,6 +231,57 @@ NativeStringArray getCommandArgs() {
         start = end + 1;
     }
     return args;
+}
+
+} // namespace SysInfo
+
+namespace SysInfo {
+
+NativeString getUserCacheDir() {
+    const NativeString xdg = absoluteEnvDir(L"XDG_CACHE_HOME");
+    if (!xdg.empty()) {
+        return xdg;
+    }
+    const NativeString home = absoluteEnvDir(L"HOME");
+    return home.empty() ? NativeString() : FileUtils::joinPath(home, L".cache");
+}
+
+unsigned long getProcessId() {
+    return static_cast<unsigned long>(getpid());
+}
+
+bool isProcessRunning(unsigned long id) {
+    // EPERM: it runs, under another user.
+    return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+int runQuietly(const NativeString& program, const NativeStringArray& args) {
+    std::vector<std::string> texts{tstrings::toUtf8(program)};
+    for (const NativeString& arg : args) {
+        texts.push_back(tstrings::toUtf8(arg));
+    }
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+
+    SpawnActions actions;
+    for (const int fd : {0, 1, 2}) {
+        posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null",
+                                         fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], actions.get(), nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace SysInfo

@@ -1,6 +1,7 @@
 #include "AppLauncher.h"
 
 #include "CfgFile.h"
+#include "ClassDataArchive.h"
 #include "Errors.h"
 #include "JvmLauncher.h"
 #include "Logging.h"
@@ -10,9 +11,8 @@
 
 namespace {
 
-// The full path of the runtime's launcher library, or an OvError.
-NativeString findJvmLib(const CfgFile& cfg, const NativeString& defaultRuntimeDir,
-                        const NativeStringArray& candidates) {
+// The runtime directory: app.runtime, else the image's default one.
+NativeString findRuntimeDir(const CfgFile& cfg, const NativeString& defaultRuntimeDir) {
     const CfgFile::SectionData& appOptions =
         cfg.sectionData(CfgFile::SectionKey::Application);
     const auto runtime = appOptions.find(CfgFile::PropertyKey::app_runtime);
@@ -27,7 +27,11 @@ NativeString findJvmLib(const CfgFile& cfg, const NativeString& defaultRuntimeDi
                   L" Using Java runtime from \"" << runtimeDir
                   << L"\" directory");
     }
+    return runtimeDir;
+}
 
+// The full path of the runtime's launcher library, or an OvError.
+NativeString findJvmLib(const NativeString& runtimeDir, const NativeStringArray& candidates) {
     for (const NativeString& candidate : candidates) {
         const NativeString path = FileUtils::joinPath(runtimeDir, candidate);
         if (FileUtils::pathExists(path)) {
@@ -38,6 +42,18 @@ NativeString findJvmLib(const CfgFile& cfg, const NativeString& defaultRuntimeDi
     throw makeError(tstrings::Builder() << "Failed to find JVM in \""
                                         << runtimeDir << "\" directory.",
                     OV_CODE_LOCATION);
+}
+
+// The archive's directory in the user's cache; empty when there is none.
+NativeString archiveCacheDir(const NativeString& packageName, const NativeString& executablePath) {
+    const NativeString base = SysInfo::getUserCacheDir();
+    if (base.empty()) {
+        return NativeString();
+    }
+    const NativeString name = packageName.empty()
+        ? FileUtils::programName(executablePath)
+        : packageName;
+    return FileUtils::joinPath(base, name);
 }
 
 // Throws unless the configuration names what to run: without it the runtime
@@ -87,6 +103,11 @@ AppLauncher& AppLauncher::setPathVarName(const NativeString& name) {
 
 AppLauncher& AppLauncher::setImageRootDir(const NativeString& dir) {
     imageRootDir = dir;
+    return *this;
+}
+
+AppLauncher& AppLauncher::setPackageName(const NativeString& name) {
+    packageName = name;
     return *this;
 }
 
@@ -158,8 +179,17 @@ std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
             SysInfo::getEnvVariable(pathVarName, NativeString()) +
                 PathSyntax::listSeparator + appDir);
     }
-    jvm->setLibraryPath(findJvmLib(cfg, defaultRuntimeDir, jvmLibCandidates));
+    const NativeString runtimeDir = findRuntimeDir(cfg, defaultRuntimeDir);
+    jvm->setLibraryPath(findJvmLib(runtimeDir, jvmLibCandidates));
     jvm->appendArg(executablePath);
     jvm->initFromConfigFile(cfg);
+
+    // Without an archive the application starts as it always did.
+    jvm->setClassDataArchive(
+        guardBoundary(OV_CODE_LOCATION, std::optional<ClassDataArchive>(), [&] {
+            return ClassDataArchive::plan(
+                cfg, {runtimeDir, jvm->getLibraryPath(), jvm->getJvmOptions(),
+                      jvm->getMainArgs(), archiveCacheDir(packageName, executablePath)});
+        }));
     return jvm;
 }

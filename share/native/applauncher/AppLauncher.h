@@ -20,6 +20,9 @@ public:
     AppLauncher& setAppDir(const NativeString& dir);
     AppLauncher& setPathVarName(const NativeString& name);
     AppLauncher& setImageRootDir(const NativeString& dir);
+    // The package name of the image (empty: none); names the application's
+    // cache directory, the launcher's name standing in for a missing one.
+    AppLauncher& setPackageName(const NativeString& name);
     // Paths relative to the runtime directory, in order of preference.
     AppLauncher& addJvmLibCandidate(const NativeString& relPath);
     // Searched for the configuration file, in order, before the app dir.
@@ -42,6 +45,7 @@ private:
     NativeString appDir;
     NativeString pathVarName;
     NativeString imageRootDir;
+    NativeString packageName;
     NativeStringArray jvmLibCandidates;
     NativeStringArray cfgLookupDirs;
 };

@@ -26,6 +26,7 @@ const CfgFile::PropertyKey CfgFile::PropertyKey::app_classpath(L"app.classpath")
 const CfgFile::PropertyKey CfgFile::PropertyKey::app_modulepath(L"app.modulepath");
 const CfgFile::PropertyKey CfgFile::PropertyKey::app_runtime(L"app.runtime");
 const CfgFile::PropertyKey CfgFile::PropertyKey::app_splash(L"app.splash");
+const CfgFile::PropertyKey CfgFile::PropertyKey::app_cds(L"app.cds");
 const CfgFile::PropertyKey CfgFile::PropertyKey::app_memory(L"app.memory");
 const CfgFile::PropertyKey CfgFile::PropertyKey::arguments(L"arguments");
 const CfgFile::PropertyKey CfgFile::PropertyKey::java_options(L"java-options");
@@ -67,7 +68,7 @@ const CfgFile::PropertyKey* const propertyTable[] = {
     &CfgFile::PropertyKey::app_classpath,  &CfgFile::PropertyKey::app_modulepath,
     &CfgFile::PropertyKey::app_runtime,    &CfgFile::PropertyKey::app_splash,
     &CfgFile::PropertyKey::app_memory,     &CfgFile::PropertyKey::arguments,
-    &CfgFile::PropertyKey::java_options,
+    &CfgFile::PropertyKey::java_options,   &CfgFile::PropertyKey::app_cds,
 };
 
 // Position of the first "=" not preceded by a backslash, or npos.

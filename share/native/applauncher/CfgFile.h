@@ -67,6 +67,7 @@ public:
         static const PropertyKey app_runtime;
         static const PropertyKey app_splash;
         static const PropertyKey app_memory;
+        static const PropertyKey app_cds;
         static const PropertyKey arguments;
         static const PropertyKey java_options;
 

@@ -123,6 +123,30 @@ bool Jvm::hasSplashArg() const {
     return false;
 }
 
+NativeStringArray Jvm::getJvmOptions() const {
+    const std::size_t end = jvmOptionCount.value_or(launchArgs.size());
+    return NativeStringArray(launchArgs.begin() + (launchArgs.empty() ? 0 : 1),
+                             launchArgs.begin() + end);
+}
+
+NativeStringArray Jvm::getMainArgs() const {
+    const std::size_t end = jvmOptionCount.value_or(launchArgs.size());
+    return NativeStringArray(launchArgs.begin() + end, launchArgs.end());
+}
+
+void Jvm::addJvmOptions(const NativeStringArray& options) {
+    const std::size_t end = jvmOptionCount.value_or(launchArgs.size());
+    launchArgs.insert(launchArgs.begin() + end, options.begin(), options.end());
+    if (jvmOptionCount) {
+        *jvmOptionCount += options.size();
+    }
+}
+
+Jvm& Jvm::setClassDataArchive(std::optional<ClassDataArchive> archive) {
+    classDataArchive = std::move(archive);
+    return *this;
+}
+
 void Jvm::applyEnvironment() const {
     for (std::size_t i = 0; i != envNames.size(); ++i) {
         SysInfo::setEnvVariable(envNames[i], envValues[i]);
@@ -134,8 +158,13 @@ void Jvm::launch() const {
 }
 
 void Jvm::launch(const LaunchDataApi& api) const {
+    Jvm started(*this);
+    if (classDataArchive) {
+        started.addJvmOptions(guardBoundary(OV_CODE_LOCATION, NativeStringArray(),
+                                            [this] { return classDataArchive->launchOptions(); }));
+    }
     const LaunchDataBlock data(
-        buildLaunchData(&api, createJliLaunchData(*this), nullptr));
+        buildLaunchData(&api, createJliLaunchData(started), nullptr));
     if (!data) {
         // The runtime must never see a missing record.
         throw makeError("Failed to build the JvmlLauncherData record",

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "ClassDataArchive.h"
 #include "LaunchData.h"
 #include "tstrings.h"
 
@@ -38,6 +39,16 @@ public:
     // taken as an option.
     bool hasSplashArg() const;
 
+    // The JVM options (after the program path), and the rest: the main
+    // module, class or jar and the application's arguments.
+    NativeStringArray getJvmOptions() const;
+    NativeStringArray getMainArgs() const;
+    // Appended to the JVM options, before the main part.
+    void addJvmOptions(const NativeStringArray& options);
+
+    // The archive whose options launch() adds right before the start.
+    Jvm& setClassDataArchive(std::optional<ClassDataArchive> archive);
+
     // Sets the recorded variables in this process, in order; stops at the
     // first one the system refuses.
     void applyEnvironment() const;
@@ -54,4 +65,5 @@ private:
     NativeStringArray envNames;
     NativeStringArray envValues;
     std::optional<std::size_t> jvmOptionCount;
+    std::optional<ClassDataArchive> classDataArchive;
 };

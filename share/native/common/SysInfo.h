@@ -31,4 +31,18 @@ NativeString getSystemDir();
 // The command-line arguments without the program name, in order.
 NativeStringArray getCommandArgs();
 
+// The base of the user's cache files: $XDG_CACHE_HOME, else $HOME/.cache on
+// Linux (absolute values only); %LOCALAPPDATA% on Windows. Empty when none
+// is usable; never throws.
+NativeString getUserCacheDir();
+
+// This process's id, and whether a process with the given id still runs.
+unsigned long getProcessId();
+bool isProcessRunning(unsigned long id);
+
+// Runs the program with the arguments, its standard streams on the null
+// device, and waits for it; its exit code, or -1 when it could not be
+// started or waited for. Never throws.
+int runQuietly(const NativeString& program, const NativeStringArray& args);
+
 } // namespace SysInfo

@@ -194,6 +194,7 @@ void launchApp() {
 
     AppLauncher launcher = image.makeLauncher(L"bin\\jli.dll");
     launcher.setPathVarName(L"PATH");
+    launcher.setPackageName(packageFile.packageName());
 
     if (!packageFile.packageName().empty()) {
         addCfgFileLookupDirForEnvVariable(packageFile, launcher, L"LOCALAPPDATA");

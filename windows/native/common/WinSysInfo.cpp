@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "Executor.h"
+#include "OwnedHandle.h"
 #include "Paths.h"
 #include "WinErrorHandling.h"
 #include "WinLocalMemory.h"
@@ -155,6 +157,60 @@ NativeStringArray getCommandArgs() {
         args.emplace_back(argv.get()[i]);
     }
     return args;
+}
+
+NativeString getUserCacheDir() {
+    return getEnvVariable(L"LOCALAPPDATA", NativeString());
+}
+
+unsigned long getProcessId() {
+    return GetCurrentProcessId();
+}
+
+bool isProcessRunning(unsigned long id) {
+    const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+    if (!process) {
+        // Denied: it runs, under another user.
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    return WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+int runQuietly(const NativeString& program, const NativeStringArray& args) {
+    SECURITY_ATTRIBUTES inheritable = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const UniqueFileHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                             &inheritable, OPEN_EXISTING, 0, nullptr));
+    const UniqueFileHandle output(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              &inheritable, OPEN_EXISTING, 0, nullptr));
+    if (!input || !output) {
+        return -1;
+    }
+    Executor executor(program);
+    executor.arguments() = args;
+    const NativeString commandLine = executor.buildCommandLine();
+    // CreateProcessW may write into the command line.
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = output.get();
+    startup.hStdError = output.get();
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &info)) {
+        return -1;
+    }
+    const UniqueHandle process(info.hProcess);
+    const UniqueHandle thread(info.hThread);
+    DWORD code = 0;
+    if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process.get(), &code)) {
+        return -1;
+    }
+    return static_cast<int>(code);
 }
 
 } // namespace SysInfo
