@@ -199,22 +199,21 @@ std::vector<Case> cases() {
                        "Error: Could not create the Java Virtual Machine\\.",
                        "Error: A fatal exception has occurred\\. Program will exit\\."}),
 
-        // The log's records are UTF-8 and the runtime's argument lines are
-        // in the ANSI code page: on the console one of the two shows a
-        // non-ASCII path garbled, so this root's name is plain ASCII.
+        // Records and the runtime's argument lines alike are UTF-8 (the
+        // launcher's active code page), so the root's non-ASCII name reads
+        // the same in both.
         Case("DebugTrace", classPathApp)
-            .rootNamed(L"probe image")
             .withEnv(L"ORVANE_DEBUG", std::wstring(L"true"))
             .withArgs({L"x y"})
             .receives({"x y"})
             .traces({R"(\[TRACE\] app\.cpp:\d+: Entering app::launch)",
                      R"(\[TRACE\] AppLauncher\.cpp:\d+: Launcher config file path: "{cfg}")",
                      R"(\[TRACE\] JvmLauncher\.cpp:\d+: JVM library: "{root}\\runtime\\bin\\jli\.dll")",
-                     R"(jli arg\[0\]: \[{exe}\])",
-                     R"(jli arg\[3\]: \[-Dorvane\.app-path={exe}\])",
-                     R"(jli arg\[5\]: \[x y\])",
+                     R"(\[TRACE\] JliCalls\.cpp:\d+: jli arg\[0\]: \[{exe}\])",
+                     R"(\[TRACE\] JliCalls\.cpp:\d+: jli arg\[3\]: \[-Dorvane\.app-path={exe}\])",
+                     R"(\[TRACE\] JliCalls\.cpp:\d+: jli arg\[5\]: \[x y\])",
                      // Only after main has returned: JLI_Launch came back.
-                     R"(\[TRACE\] app\.cpp:0: Exiting app::launch \(entered at app\.cpp:\d+\))"}),
+                     R"(\[TRACE\] app\.cpp:\d+: Exiting app::launch \(entered at app\.cpp:\d+\))"}),
 
         // System.loadLibrary searches "PATH" too: on the child road the
         // launcher's extension of it is what finds the library in app\.
