@@ -35,11 +35,9 @@ private:
     bool kept = false;
 };
 
-std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
-    std::random_device random;
+std::filesystem::path temporaryBeside(const std::filesystem::path& target, const std::function<std::string()>& temporaryName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = target;
-        candidate += ".stamp-" + std::to_string(random() % 1000000) + ".tmp";
+        std::filesystem::path candidate = target.parent_path() / temporaryName();
         std::error_code error;
         if (!std::filesystem::exists(candidate, error) && !error) {
             return candidate;
@@ -66,8 +64,8 @@ Bytes readFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-void writeFileReplacing(const std::filesystem::path& target, const Bytes& bytes) {
-    TemporaryFile temporary(temporaryBeside(target));
+void writeFileReplacing(const std::filesystem::path& target, const Bytes& bytes, const std::filesystem::path&, const std::function<std::string()>& temporaryName) {
+    TemporaryFile temporary(temporaryBeside(target, temporaryName));
     {
         std::ofstream out(temporary.path(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

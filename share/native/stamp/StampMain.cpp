@@ -53,7 +53,7 @@ int run(const std::vector<std::string>& args) {
         const Bytes stamped = about(options.input, [&] {
             return Stamper::stamp(launcher, icon ? &*icon : nullptr, options.app, own);
         });
-        writeFileReplacing(output, stamped);
+        writeFileReplacing(output, stamped, input, [] { return std::string("x.tmp"); });
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "halyard-stamp: " << e.what() << "\n";
