@@ -72,9 +72,6 @@ Bytes Stamper::stamp(const Bytes& launcher, const IconFile* icon, const AppValue
     const Bytes version = VersionResource::build(app, own);
     tree.removeType(resource_type::version);
     if (icon) {
-        if (icon->images().size() > 0xFFFE) {
-            throw StampError("icon file: too many images");
-        }
         tree.removeType(resource_type::icon);
         tree.removeType(resource_type::iconGroup);
         std::uint16_t id = 1;
