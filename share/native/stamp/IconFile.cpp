@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "IconImageCheck.h"
+#include "StampLimits.h"
 
 namespace stamp {
 
@@ -29,8 +30,8 @@ IconFile IconFile::parse(const Bytes& file) {
     if (directoryEnd > file.size()) {
         in.fail("its directory of " + std::to_string(count) + " entries is longer than the file");
     }
-    if (count > maxImages) {
-        in.fail("holds " + std::to_string(count) + " images (at most " + std::to_string(maxImages) + ")");
+    if (count > limits::iconImages) {
+        in.fail("holds " + std::to_string(count) + " images (at most " + std::to_string(limits::iconImages) + ")");
     }
     IconFile icon;
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
@@ -64,8 +65,8 @@ IconFile IconFile::parse(const Bytes& file) {
         total += size;
     }
     // Every entry may name the same bytes: their sum bounds what is copied.
-    if (total > maxImageBytes) {
-        in.fail("its images hold more than " + std::to_string(maxImageBytes >> 20) + " MiB");
+    if (total > limits::iconImageBytes) {
+        in.fail("its images hold more than " + std::to_string(limits::iconImageBytes / limits::mebibyte) + " MiB");
     }
     for (std::size_t i = 0; i < count; ++i) {
         icon.entries[i].data = in.slice(ranges[i].first, ranges[i].second);

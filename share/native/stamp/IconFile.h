@@ -24,13 +24,10 @@ struct IconImage {
 // The images of an .ico file, checked against the file: every count,
 // offset and size must fit, and each image must be a PNG with a
 // well-formed header or a complete uncompressed bitmap, 1 to 256 pixels
-// wide and high, of the size its entry gives.
+// wide and high, of the size its entry gives, within the limits of
+// StampLimits.h.
 class IconFile {
 public:
-    // What the tool takes: bounds on memory and on the output.
-    static constexpr std::size_t maxImages = 128;
-    static constexpr std::size_t maxImageBytes = 16u << 20;  // all images together
-
     static IconFile parse(const Bytes& file);
 
     const std::vector<IconImage>& images() const { return entries; }

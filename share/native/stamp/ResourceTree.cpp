@@ -7,6 +7,7 @@
 
 #include "ByteWriter.h"
 #include "StampError.h"
+#include "StampLimits.h"
 
 namespace stamp {
 
@@ -72,7 +73,7 @@ private:
         return result;
     }
 
-    Leaf leaf(std::uint32_t offset, const ResourceKey* path) const {
+    Leaf leaf(std::uint32_t offset, const ResourceKey* path) {
         Leaf result;
         std::copy(path, path + levels, result.keys);
         result.dataRva = in.u32(offset);
@@ -80,6 +81,12 @@ private:
         result.resource.codePage = in.u32(offset + 8);
         if (result.dataRva < sectionRva) {
             in.fail("a resource's data lies before the section");
+        }
+        // Entries may share their data: the sum bounds what is copied.
+        total += size;
+        if (total > limits::resourceBytes) {
+            in.fail("its resources hold more than " + std::to_string(limits::resourceBytes / limits::mebibyte) +
+                    " MiB");
         }
         result.resource.data = in.slice(result.dataRva - sectionRva, size);
         result.resource.type = path[0];
@@ -91,6 +98,7 @@ private:
     ByteReader in;
     std::uint32_t sectionRva;
     std::set<std::uint32_t> visited;
+    std::uint64_t total = 0;
 };
 
 using Path = std::vector<ResourceKey>;

@@ -235,3 +235,4 @@ def repeated_image(count, image):
 
 write('ico', 'too-many-images.ico', repeated_image(2000, dib(1)))
 write('ico', 'images-too-large.ico', repeated_image(20, dib(16) + bytes(0x100000)))
+variant('sections-overlap-in-memory.exe', (section_table + 8, '<I', 0x1800))
