@@ -149,6 +149,7 @@ const Refusal refusals[] = {
     {"OutputIsIcon", {"--app-icon", "$ICO", "$IN", "$ICO"}, "halyard-stamp: the output must be another file than the icon"},
     {"OutputIsIconByLink", {"--app-icon", "$ICO", "$IN", "$DIR/link.ico"}, "halyard-stamp: the output must be another file than the icon"},
     {"OutputIsADirectory", {"$IN", "$DIR/sub"}, "halyard-stamp: cannot write \"$DIR/sub\": Is a directory"},
+    {"LauncherTooLarge", {"$BIG", "$OUT"}, "halyard-stamp: cannot read \"$BIG\": larger than 64 MiB"},
     {"TooManyIconImages", {"--app-icon", "$MANY", "$IN", "$OUT"}, "halyard-stamp: $MANY: icon file: holds 2000 images (at most 128)"},
     {"ControlCharactersInTheFile", {"$CONTROL", "$OUT"}, "halyard-stamp: $CONTROL: not a PE image: section .r\\nsr\\x1b[2 lies outside the file"},
     {"ControlCharactersInAnOption", {"--app-version", "1.2.3.4.\n5", "$IN", "$OUT"}, "halyard-stamp: --app-version: the version \"1.2.3.4.\\n5\" has more than four parts"},
@@ -165,11 +166,13 @@ TEST_P(CommandLineRefusal, PrintsOneLineExitsWithOneAndWritesNothing) {
     fs::copy_file(sourceDir() / "corpus" / "ico" / "too-many-images.ico", dir / "many.ico");
     fs::copy_file(sourceDir() / "corpus" / "pe" / "section-name-control.exe", dir / "control.exe");
     fs::create_symlink("app.ico", dir / "link.ico");
+    fs::copy_file(launcher, dir / "big.exe");
+    fs::resize_file(dir / "big.exe", (64 << 20) + 1);
     fs::create_directories(dir / "sub" / "full");
     const std::map<std::string, std::string> names = {
         {"$IN", launcher.string()}, {"$ICO", icon.string()}, {"$OUT", (dir / "out.exe").string()},
         {"$SIGNED", (dir / "signed.exe").string()}, {"$HOSTILE", (dir / "hostile.ico").string()},
-        {"$MANY", (dir / "many.ico").string()}, {"$CONTROL", (dir / "control.exe").string()},
+        {"$MANY", (dir / "many.ico").string()}, {"$BIG", (dir / "big.exe").string()}, {"$CONTROL", (dir / "control.exe").string()},
         {"$DIR", dir.string()}};
     const auto expand = [&names](std::string text) {
         for (const auto& [name, value] : names) {
