@@ -236,3 +236,16 @@ def repeated_image(count, image):
 write('ico', 'too-many-images.ico', repeated_image(2000, dib(1)))
 write('ico', 'images-too-large.ico', repeated_image(20, dib(16) + bytes(0x100000)))
 variant('sections-overlap-in-memory.exe', (section_table + 8, '<I', 0x1800))
+
+
+def with_debug_entry_at_end(rva):
+    """A manifest, then padding to 4 KiB whose last 28 bytes are a debug entry."""
+    body = bytearray(pad(resource_section(rva, b'<assembly manifestVersion="1.0"/>\n'), 0x1000))
+    struct.pack_into('<IIII', body, len(body) - 28 + 12, 2, 0x10, rva, 0x400)
+    return bytes(body)
+
+
+# Once the resources shrink, the entry's old place lies beyond the new file.
+hostile = launcher_like(with_debug_entry_at_end)
+struct.pack_into('<II', hostile, optional + 112 + 6 * 8, 0x2000 + 0x1000 - 28, 28)
+write('pe', 'debug-directory-ends-resources.exe', hostile)

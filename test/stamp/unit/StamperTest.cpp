@@ -141,6 +141,7 @@ const HostilePe hostileImages[] = {
     {"exception-table-in-resources.exe", "not a halyard launcher: data directory 3 lies in the resource section"},
     {"import-table-reaches-resources.exe", "not a halyard launcher: data directory 1 lies in the resource section"},
     {"debug-directory-in-resources.exe", "not a halyard launcher: data directory 6 lies in the resource section"},
+    {"debug-directory-ends-resources.exe", "not a halyard launcher: data directory 6 lies in the resource section"},
     {"debug-data-in-resources.exe", "not a halyard launcher: debug data lies in the resource section"},
     {"sections-overlap-in-memory.exe", "not a PE image: sections .rdata and .rsrc overlap in memory"},
     {"section-near-4gib.exe", "the resources do not fit the image"},
