@@ -2,7 +2,10 @@
 // and what is left on disk.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -126,6 +129,34 @@ TEST_F(CommandLine, DoubleDashEndsTheOptions) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(files(), (std::set<std::string>{"halyard.exe", "app.ico", "--help"}));
+}
+
+TEST_F(CommandLine, AnInterruptedRunLeavesNoTemporaryFile) {
+    const std::string tool = HALYARD_STAMP_TOOL;
+    const std::string output = (dir / "out.exe").string();
+    char* const argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(launcher.c_str()),
+                          const_cast<char*>(output.c_str()), nullptr};
+    std::string preload = std::string("LD_PRELOAD=") + HALYARD_STAMP_SLOW_FSYNC;
+    // The sanitizers' runtime wants to be loaded first otherwise.
+    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+    char* const envp[] = {preload.data(), asan.data(), nullptr};
+    const std::set<std::string> before = files();
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, envp), 0);
+
+    // Until the temporary file is there (it is being flushed, slowly).
+    bool written = false;
+    for (int i = 0; i < 200 && !written; ++i) {
+        usleep(50000);
+        written = files().size() > before.size();
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+    EXPECT_TRUE(written) << "no temporary file appeared";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(files(), before);
 }
 
 struct Refusal {
