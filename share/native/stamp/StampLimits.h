@@ -10,6 +10,7 @@ namespace stamp {
 namespace limits {
 constexpr std::size_t mebibyte = std::size_t{1} << 20;
 constexpr std::size_t launcherBytes = 64 * mebibyte;   // the input file
+constexpr std::size_t resources = 4096;               // in the launcher
 constexpr std::size_t resourceBytes = 64 * mebibyte;   // the data of its resources together
 constexpr std::size_t outputBytes = 128 * mebibyte;    // the stamped file
 constexpr std::size_t iconFileBytes = 32 * mebibyte;   // the .ico file

@@ -53,15 +53,15 @@ const char* StampOptions::helpText() {
            "renamed, and gets the permissions of INPUT.exe; it must be another file\n"
            "than INPUT.exe and FILE.ico.\n"
            "\n"
-           "Limits: INPUT.exe up to 64 MiB, its resources up to 64 MiB together, and\n"
-           "OUTPUT.exe up to 128 MiB. FILE.ico up to 32 MiB with at most 128 images of\n"
-           "at most 16 MiB together; each image a PNG (its IHDR header well-formed) or\n"
-           "an uncompressed bitmap (BITMAPINFOHEADER, 1 colour plane, 1, 4, 8, 16, 24\n"
-           "or 32 bits per pixel, its colour and mask rows complete), 1 to 256 pixels\n"
-           "wide and high and of the size its directory entry gives. INPUT.exe must\n"
-           "be laid out as a linker does: file alignment a power of two from 512 to\n"
-           "64K, section alignment a power of two no smaller, nothing but the\n"
-           "resources in the resource section.\n";
+           "Limits: INPUT.exe up to 64 MiB with at most 4096 resources of 64 MiB\n"
+           "together, OUTPUT.exe up to 128 MiB. FILE.ico up to 32 MiB with at most\n"
+           "128 images of 16 MiB together. Each image is a PNG (its IHDR header\n"
+           "well-formed) or an uncompressed bitmap (BITMAPINFOHEADER, 1 colour plane,\n"
+           "1, 4, 8, 16, 24 or 32 bits per pixel, its colour and mask rows complete),\n"
+           "1 to 256 pixels wide and high and of the size its directory entry gives.\n"
+           "INPUT.exe must be laid out as a linker does: file alignment a power of\n"
+           "two from 512 to 64K, section alignment a power of two no smaller, nothing\n"
+           "but the resources in the resource section.\n";
 }
 
 StampOptions StampOptions::parse(const std::vector<std::string>& args) {

@@ -195,7 +195,7 @@ variant('section-name-control.exe', (section_table + 40, '<8s', b'.r\nsr\x1b[2J'
         (section_table + 40 + 16, '<I', 0x100000))
 
 
-def repeated_entry(rva, languages=4096, size=0x10000):
+def repeated_entry(rva, languages=2048, size=0x10000):
     """A manifest whose language table names one data entry again and again."""
     tables = struct.pack('<IIHHHH', 0, 0, 0, 0, 0, 1) + struct.pack('<II', 24, 0x80000000 | 0x18)
     tables += struct.pack('<IIHHHH', 0, 0, 0, 0, 0, 1) + struct.pack('<II', 1, 0x80000000 | 0x30)
@@ -249,3 +249,4 @@ def with_debug_entry_at_end(rva):
 hostile = launcher_like(with_debug_entry_at_end)
 struct.pack_into('<II', hostile, optional + 112 + 6 * 8, 0x2000 + 0x1000 - 28, 28)
 write('pe', 'debug-directory-ends-resources.exe', hostile)
+write('pe', 'too-many-resources.exe', launcher_like(lambda rva: repeated_entry(rva, languages=5000, size=8)))

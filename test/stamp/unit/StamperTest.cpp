@@ -146,6 +146,7 @@ const HostilePe hostileImages[] = {
     {"sections-overlap-in-memory.exe", "not a PE image: sections .rdata and .rsrc overlap in memory"},
     {"section-near-4gib.exe", "the resources do not fit the image"},
     {"resource-entry-repeated.exe", "resource section: its resources hold more than 64 MiB"},
+    {"too-many-resources.exe", "resource section: holds more than 4096 resources"},
 };
 
 class HostileImage : public ::testing::TestWithParam<HostilePe> {};
