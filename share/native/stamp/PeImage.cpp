@@ -20,8 +20,8 @@ constexpr std::size_t relocationDirectory = 5;
 constexpr std::size_t debugDirectory = 6;
 constexpr std::size_t debugEntrySize = 28;
 constexpr std::uint32_t initializedDataFlag = 0x40;  // IMAGE_SCN_CNT_INITIALIZED_DATA
-constexpr std::uint16_t relocationDir64 = 10;    // IMAGE_REL_BASED_DIR64
-constexpr std::uint16_t relocationAbsolute = 0;  // padding entry
+constexpr std::uint16_t relocationDir64 = 10;        // IMAGE_REL_BASED_DIR64
+constexpr std::uint16_t relocationAbsolute = 0;      // padding entry
 
 constexpr std::uint64_t maxAddress = 0xFFFFFFFFu;
 
@@ -103,7 +103,7 @@ PeImage PeImage::parse(Bytes bytes) {
         if (i && section.virtualAddress < image.sectionList.back().virtualAddress) {
             notPe("the sections are not in address order");
         }
-        if (section.virtualAddress + alignUp(section.virtualSize, sectionAlignment) > maxAddress) {
+        if (memoryEnd(section, sectionAlignment) > maxAddress) {
             notPe("section " + section.name + " lies beyond 4 GiB");
         }
         if (i && section.virtualAddress < memoryEnd(image.sectionList.back(), sectionAlignment)) {
@@ -220,8 +220,7 @@ void PeImage::checkMovable(const Shift& shift) const {
     for (std::size_t i = index + 1; i < sectionList.size(); ++i) {
         const Section& s = sectionList[i];
         if (s.virtualAddress < shift.oldEnd || (s.rawSize && s.rawPointer < shift.oldFileEnd)) {
-            throw StampError("not a halyard launcher: section " + s.name +
-                             " overlaps the resource section");
+            notMovable("section " + s.name + " overlaps the resource section");
         }
     }
     // The resource section is made anew: nothing else may lie in it. Only
@@ -380,7 +379,7 @@ void PeImage::moveRelocations(Bytes& out, const Shift& shift, const Section& rsr
                 notMovable("a base relocation in the resource section");
             }
             // A pointer in zero-filled memory is zero until relocated.
-            const auto offset = findOffset(static_cast<std::uint32_t>(where), 8);
+            const auto offset = where <= maxAddress ? findOffset(static_cast<std::uint32_t>(where), 8) : std::nullopt;
             const std::uint64_t value = offset ? in.u64(*offset) : 0;
             if (value >= imageBase && value - imageBase >= rsrc.virtualAddress) {
                 if (!shift.moves(value - imageBase)) {
