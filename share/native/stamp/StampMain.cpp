@@ -4,7 +4,6 @@
 #include <optional>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "FileIo.h"
