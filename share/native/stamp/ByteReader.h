@@ -20,6 +20,7 @@ public:
         : ByteReader(bytes.data(), bytes.size(), std::move(what)) {}
 
     std::size_t size() const { return length; }
+    const std::uint8_t* begin() const { return data; }
     std::uint8_t u8(std::size_t offset) const;
     std::uint16_t u16(std::size_t offset) const;
     std::uint32_t u32(std::size_t offset) const;

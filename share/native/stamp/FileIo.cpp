@@ -1,19 +1,17 @@
 #include "FileIo.h"
 
 #include <fstream>
+#include <optional>
 #include <random>
 #include <system_error>
 
+#include "NewFile.h"
 #include "StampError.h"
+#include "StampLimits.h"
 
 namespace stamp {
 
 namespace {
-
-std::string shown(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return "\"" + std::string(text.begin(), text.end()) + "\"";
-}
 
 // Removes the temporary file unless it was renamed into place.
 class TemporaryFile {
@@ -35,14 +33,26 @@ private:
     bool kept = false;
 };
 
-std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = target;
-        candidate += ".stamp-" + std::to_string(random() % 1000000) + ".tmp";
-        std::error_code error;
-        if (!std::filesystem::exists(candidate, error) && !error) {
-            return candidate;
+// The temporary file as it is written. The members end in reverse order:
+// the file is closed before its name is removed.
+struct Temporary {
+    Temporary(const std::filesystem::path& path, NewFile newFile)
+        : name(path), onSignal(path), file(std::move(newFile)) {}
+    TemporaryFile name;
+    RemoveOnSignal onSignal;
+    NewFile file;
+};
+
+constexpr int nameAttempts = 100;
+
+// Creates the temporary file beside target in temporary.
+void createBeside(std::optional<Temporary>& temporary, const std::filesystem::path& target,
+                  const std::filesystem::path& modeFrom, const std::function<std::string()>& temporaryName) {
+    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
+        const std::filesystem::path candidate = target.parent_path() / temporaryName();
+        if (std::optional<NewFile> file = NewFile::create(candidate, modeFrom)) {
+            temporary.emplace(candidate, std::move(*file));
+            return;
         }
     }
     throw StampError("cannot find a free temporary name beside " + shown(target));
@@ -50,10 +60,20 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
 
 } // namespace
 
-Bytes readFile(const std::filesystem::path& path) {
+std::string shown(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return "\"" + std::string(text.begin(), text.end()) + "\"";
+}
+
+Bytes readFile(const std::filesystem::path& path, std::size_t maxBytes) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         throw StampError("cannot read " + shown(path) + ": not a file");
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > maxBytes) {
+        throw StampError("cannot read " + shown(path) + ": larger than " +
+                         std::to_string(maxBytes / limits::mebibyte) + " MiB");
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -66,22 +86,29 @@ Bytes readFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-void writeFileReplacing(const std::filesystem::path& target, const Bytes& bytes) {
-    TemporaryFile temporary(temporaryBeside(target));
-    {
-        std::ofstream out(temporary.path(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            throw StampError("cannot write " + shown(temporary.path()));
-        }
-    }
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code error;
-    std::filesystem::rename(temporary.path(), target, error);
-    if (error) {
-        throw StampError("cannot write " + shown(target) + ": " + error.message());
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+std::string randomTemporaryName() {
+    std::random_device random;
+    const char* digits = "0123456789abcdef";
+    std::string name = ".hs";
+    for (int i = 0; i < 8; ++i) {
+        name += digits[random() % 16];
     }
-    temporary.keep();
+    return name + ".tmp";
+}
+
+void writeFileReplacing(const std::filesystem::path& target, const Bytes& bytes,
+                        const std::filesystem::path& modeFrom, const std::function<std::string()>& temporaryName) {
+    std::optional<Temporary> temporary;
+    createBeside(temporary, target, modeFrom, temporaryName);
+    temporary->file.write(bytes);
+    temporary->file.commit();
+    replaceFile(temporary->name.path(), target);
+    temporary->name.keep();
 }
 
 } // namespace stamp

@@ -1,6 +1,10 @@
 #include "IconFile.h"
 
 #include <string>
+#include <utility>
+
+#include "IconImageCheck.h"
+#include "StampLimits.h"
 
 namespace stamp {
 
@@ -8,24 +12,10 @@ namespace {
 
 constexpr std::size_t headerSize = 6;
 constexpr std::size_t entrySize = 16;
-constexpr std::uint32_t dibHeaderSize = 40;  // BITMAPINFOHEADER
-const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-bool startsWithPng(const Bytes& data) {
-    if (data.size() < sizeof pngSignature) {
-        return false;
-    }
-    for (std::size_t i = 0; i < sizeof pngSignature; ++i) {
-        if (data[i] != pngSignature[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 
-bool IconImage::isPng() const { return startsWithPng(data); }
+bool IconImage::isPng() const { return startsWithPng(ByteReader(data, "icon image")); }
 
 IconFile IconFile::parse(const Bytes& file) {
     const ByteReader in(file, "icon file");
@@ -40,7 +30,12 @@ IconFile IconFile::parse(const Bytes& file) {
     if (directoryEnd > file.size()) {
         in.fail("its directory of " + std::to_string(count) + " entries is longer than the file");
     }
+    if (count > limits::iconImages) {
+        in.fail("holds " + std::to_string(count) + " images (at most " + std::to_string(limits::iconImages) + ")");
+    }
     IconFile icon;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::uint64_t total = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t entry = headerSize + i * entrySize;
         const std::string which = "image " + std::to_string(i + 1);
@@ -60,15 +55,21 @@ IconFile IconFile::parse(const Bytes& file) {
             in.fail(which + " (" + std::to_string(size) + " bytes at offset " +
                     std::to_string(offset) + ") is not in the file after its directory");
         }
-        image.data = in.slice(offset, size);
-        if (!image.isPng()) {
-            const ByteReader dib(image.data, "icon file: " + which);
-            const std::uint32_t headerBytes = dib.u32(0);
-            if (headerBytes < dibHeaderSize || headerBytes > image.data.size()) {
-                in.fail(which + " is neither a PNG nor a bitmap");
-            }
+        const ImageSize pixels = checkIconImage(ByteReader(file.data() + offset, size, "icon file"), which);
+        if ((image.width && image.width != pixels.width) || (image.height && image.height != pixels.height)) {
+            in.fail(which + " is " + pixels.text() + " pixels but its entry says " +
+                    ImageSize{image.width ? image.width : 256, image.height ? image.height : 256}.text());
         }
         icon.entries.push_back(std::move(image));
+        ranges.emplace_back(offset, size);
+        total += size;
+    }
+    // Every entry may name the same bytes: their sum bounds what is copied.
+    if (total > limits::iconImageBytes) {
+        in.fail("its images hold more than " + std::to_string(limits::iconImageBytes / limits::mebibyte) + " MiB");
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        icon.entries[i].data = in.slice(ranges[i].first, ranges[i].second);
     }
     return icon;
 }

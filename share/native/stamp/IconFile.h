@@ -22,7 +22,10 @@ struct IconImage {
 };
 
 // The images of an .ico file, checked against the file: every count,
-// offset and size must fit, and each image must start as a DIB or a PNG.
+// offset and size must fit, and each image must be a PNG with a
+// well-formed header or a complete uncompressed bitmap, 1 to 256 pixels
+// wide and high, of the size its entry gives, within the limits of
+// StampLimits.h.
 class IconFile {
 public:
     static IconFile parse(const Bytes& file);

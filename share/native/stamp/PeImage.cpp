@@ -4,6 +4,7 @@
 
 #include "ByteWriter.h"
 #include "StampError.h"
+#include "StampLimits.h"
 
 namespace stamp {
 
@@ -18,11 +19,36 @@ constexpr std::size_t certificateDirectory = 4;
 constexpr std::size_t relocationDirectory = 5;
 constexpr std::size_t debugDirectory = 6;
 constexpr std::size_t debugEntrySize = 28;
-constexpr std::uint32_t initializedData = 0x40;  // IMAGE_SCN_CNT_INITIALIZED_DATA
-constexpr std::uint16_t relocationDir64 = 10;    // IMAGE_REL_BASED_DIR64
-constexpr std::uint16_t relocationAbsolute = 0;  // padding entry
+constexpr std::uint32_t initializedDataFlag = 0x40;  // IMAGE_SCN_CNT_INITIALIZED_DATA
+constexpr std::uint16_t relocationDir64 = 10;        // IMAGE_REL_BASED_DIR64
+constexpr std::uint16_t relocationAbsolute = 0;      // padding entry
 
-void notPe(const std::string& why) { throw StampError("not a PE image: " + why); }
+constexpr std::uint64_t maxAddress = 0xFFFFFFFFu;
+
+[[noreturn]] void notPe(const std::string& why) { throw StampError("not a PE image: " + why); }
+[[noreturn]] void notMovable(const std::string& why) { throw StampError("not a halyard launcher: " + why); }
+
+bool isPowerOfTwo(std::uint32_t value) { return value && !(value & (value - 1)); }
+
+// [start, start + size) and [otherStart, otherEnd) share an address; an
+// empty range counts as its first address.
+bool overlaps(std::uint64_t start, std::uint64_t size, std::uint64_t otherStart, std::uint64_t otherEnd) {
+    return start < otherEnd && start + std::max<std::uint64_t>(size, 1) > otherStart;
+}
+
+// The first address after a section as loaded (a section without a
+// virtual size takes its file data's size).
+std::uint64_t memoryEnd(const PeImage::Section& s, std::uint32_t sectionAlignment) {
+    return alignUp(std::uint64_t{s.virtualAddress} + (s.virtualSize ? s.virtualSize : s.rawSize), sectionAlignment);
+}
+
+// A header field after the move; throws when it no longer fits 32 bits.
+std::uint32_t field32(std::int64_t value) {
+    if (value < 0 || static_cast<std::uint64_t>(value) > maxAddress) {
+        throw StampError("the resources do not fit the image");
+    }
+    return static_cast<std::uint32_t>(value);
+}
 
 } // namespace
 
@@ -52,7 +78,8 @@ PeImage PeImage::parse(Bytes bytes) {
     }
     const std::uint32_t sectionAlignment = in.u32(image.optionalHeader + 32);
     const std::uint32_t fileAlignment = in.u32(image.optionalHeader + 36);
-    if (fileAlignment == 0 || sectionAlignment < fileAlignment) {
+    if (!isPowerOfTwo(fileAlignment) || fileAlignment < 512 || fileAlignment > 0x10000 ||
+        !isPowerOfTwo(sectionAlignment) || sectionAlignment < fileAlignment) {
         notPe("bad section or file alignment");
     }
     const std::size_t table = image.optionalHeader + optionalSize;
@@ -76,9 +103,38 @@ PeImage PeImage::parse(Bytes bytes) {
         if (i && section.virtualAddress < image.sectionList.back().virtualAddress) {
             notPe("the sections are not in address order");
         }
+        if (memoryEnd(section, sectionAlignment) > maxAddress) {
+            notPe("section " + section.name + " lies beyond 4 GiB");
+        }
+        if (i && section.virtualAddress < memoryEnd(image.sectionList.back(), sectionAlignment)) {
+            notPe("sections " + image.sectionList.back().name + " and " + section.name + " overlap in memory");
+        }
         image.sectionList.push_back(section);
     }
+    image.checkFileLayout(table + sectionCount * sectionHeaderSize);
     return image;
+}
+
+void PeImage::checkFileLayout(std::size_t headersEnd) const {
+    // The writer copies the sections' file data as it lies and rewrites the
+    // headers: data inside the headers, or out of table order, or shared
+    // between sections, would not come out as it was.
+    const Section* previous = nullptr;
+    for (const Section& s : sectionList) {
+        if (!s.rawSize) {
+            continue;
+        }
+        if (s.rawPointer < headersEnd) {
+            notMovable("the file data of section " + s.name + " overlaps the headers");
+        }
+        if (previous && s.rawPointer < previous->rawPointer) {
+            notMovable("section " + s.name + " is stored before section " + previous->name);
+        }
+        if (previous && s.rawPointer < std::uint64_t{previous->rawPointer} + previous->rawSize) {
+            notMovable("the file data of sections " + previous->name + " and " + s.name + " overlap");
+        }
+        previous = &s;
+    }
 }
 
 std::uint32_t PeImage::directoryRva(std::size_t index) const {
@@ -151,11 +207,41 @@ Bytes PeImage::resourceBytes() const {
 }
 
 std::uint32_t PeImage::Shift::address(std::uint32_t rva) const {
-    return moves(rva) ? static_cast<std::uint32_t>(rva + byAddress) : rva;
+    return moves(rva) ? field32(rva + byAddress) : rva;
 }
 
 std::uint32_t PeImage::Shift::offset(std::uint32_t fileOffset) const {
-    return fileOffset >= oldFileEnd ? static_cast<std::uint32_t>(fileOffset + byOffset) : fileOffset;
+    return fileOffset >= oldFileEnd ? field32(fileOffset + byOffset) : fileOffset;
+}
+
+void PeImage::checkMovable(const Shift& shift) const {
+    const std::size_t index = resourceIndex();
+    const Section& rsrc = sectionList[index];
+    for (std::size_t i = index + 1; i < sectionList.size(); ++i) {
+        const Section& s = sectionList[i];
+        if (s.virtualAddress < shift.oldEnd || (s.rawSize && s.rawPointer < shift.oldFileEnd)) {
+            notMovable("section " + s.name + " overlaps the resource section");
+        }
+    }
+    // The resource section is made anew: nothing else may lie in it. Only
+    // tables whose contents hold no addresses of their own may move: the
+    // base relocations and the debug directory.
+    for (std::size_t d = 0; d < directoryCount; ++d) {
+        const std::uint32_t rva = directoryRva(d);
+        if (!rva || d == resourceDirectory || d == certificateDirectory) {
+            continue;
+        }
+        if (overlaps(rva, directorySize(d), rsrc.virtualAddress, shift.oldEnd)) {
+            notMovable("data directory " + std::to_string(d) + " lies in the resource section");
+        }
+        if (shift.moves(rva) && d != relocationDirectory && d != debugDirectory) {
+            notMovable("data directory " + std::to_string(d) + " lies after the resource section");
+        }
+    }
+    const std::uint32_t symbols = ByteReader(file, "PE image").u32(coffHeader + 8);
+    if (symbols && symbols >= rsrc.rawPointer && symbols < shift.oldFileEnd) {
+        notMovable("the symbol table lies in the resource section");
+    }
 }
 
 Bytes PeImage::withResources(const Bytes& contents) const {
@@ -173,43 +259,43 @@ Bytes PeImage::withResources(const Bytes& contents) const {
     shift.oldFileEnd = std::uint64_t{rsrc.rawPointer} + rsrc.rawSize;
     shift.byAddress = static_cast<std::int64_t>(newEnd) - static_cast<std::int64_t>(shift.oldEnd);
     shift.byOffset = static_cast<std::int64_t>(newRaw) - static_cast<std::int64_t>(rsrc.rawSize);
-    if (newEnd > 0xFFFFFFFFu || file.size() + shift.byOffset > 0xFFFFFFFFu) {
+    checkMovable(shift);
+    const auto rest = std::min<std::uint64_t>(shift.oldFileEnd, file.size());
+    const std::uint64_t outSize = rsrc.rawPointer + newRaw + (file.size() - rest);
+    if (newEnd > maxAddress || outSize > maxAddress) {
         throw StampError("the resources do not fit the image");
     }
+    if (outSize > limits::outputBytes) {
+        throw StampError("the stamped launcher would be larger than " +
+                         std::to_string(limits::outputBytes / limits::mebibyte) + " MiB");
+    }
+    // Every address the new layout needs, before anything is written.
+    std::uint64_t imageEnd = newEnd;
     for (std::size_t i = index + 1; i < sectionList.size(); ++i) {
         const Section& s = sectionList[i];
-        if (s.virtualAddress < shift.oldEnd || (s.rawSize && s.rawPointer < shift.oldFileEnd)) {
-            throw StampError("not a halyard launcher: section " + s.name +
-                             " overlaps the resource section");
-        }
+        imageEnd = alignUp(std::uint64_t{shift.address(s.virtualAddress)} + s.virtualSize, sectionAlignment);
     }
-    // Only tables whose contents hold no addresses of their own may move:
-    // the base relocations and the debug directory.
-    for (std::size_t d = 0; d < directoryCount; ++d) {
-        const std::uint32_t rva = directoryRva(d);
-        if (rva && shift.moves(rva) && d != relocationDirectory && d != debugDirectory) {
-            throw StampError("not a halyard launcher: data directory " + std::to_string(d) +
-                             " lies after the resource section");
-        }
-    }
+    const std::uint32_t sizeOfImage = field32(static_cast<std::int64_t>(imageEnd));
+    const std::uint32_t initializedData =
+        (rsrc.characteristics & initializedDataFlag)
+            ? field32(std::int64_t{in.u32(optionalHeader + 8)} + shift.byOffset)
+            : in.u32(optionalHeader + 8);
 
     Bytes out(file.begin(), file.begin() + rsrc.rawPointer);
+    out.reserve(static_cast<std::size_t>(outSize));
     out.insert(out.end(), contents.begin(), contents.end());
-    out.resize(rsrc.rawPointer + newRaw, 0);
-    const auto rest = std::min<std::uint64_t>(shift.oldFileEnd, file.size());
+    out.resize(static_cast<std::size_t>(rsrc.rawPointer + newRaw), 0);
     out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(rest), file.end());
 
     // The section table.
     put32(out, rsrc.headerOffset + 8, static_cast<std::uint32_t>(contents.size()));
     put32(out, rsrc.headerOffset + 16, static_cast<std::uint32_t>(newRaw));
-    std::uint64_t imageEnd = newEnd;
     for (std::size_t i = index + 1; i < sectionList.size(); ++i) {
         const Section& s = sectionList[i];
         put32(out, s.headerOffset + 12, shift.address(s.virtualAddress));
         if (s.rawSize) {
             put32(out, s.headerOffset + 20, shift.offset(s.rawPointer));
         }
-        imageEnd = alignUp(std::uint64_t{shift.address(s.virtualAddress)} + s.virtualSize, sectionAlignment);
     }
 
     // The headers that sum up the sections: the COFF symbol table (its
@@ -218,10 +304,8 @@ Bytes PeImage::withResources(const Bytes& contents) const {
     if (symbols) {
         put32(out, coffHeader + 8, shift.offset(symbols));
     }
-    if (rsrc.characteristics & initializedData) {
-        put32(out, optionalHeader + 8, static_cast<std::uint32_t>(in.u32(optionalHeader + 8) + shift.byOffset));
-    }
-    put32(out, optionalHeader + 56, static_cast<std::uint32_t>(imageEnd));
+    put32(out, optionalHeader + 8, initializedData);
+    put32(out, optionalHeader + 56, sizeOfImage);
     const std::size_t directories = optionalHeader + directoryOffset;
     put32(out, directories + resourceDirectory * 8 + 4, static_cast<std::uint32_t>(contents.size()));
     for (const std::size_t d : {relocationDirectory, debugDirectory}) {
@@ -229,14 +313,14 @@ Bytes PeImage::withResources(const Bytes& contents) const {
             put32(out, directories + d * 8, shift.address(directoryRva(d)));
         }
     }
-    moveDebugEntries(out, shift);
-    moveRelocations(out, shift);
+    moveDebugEntries(out, shift, rsrc);
+    moveRelocations(out, shift, rsrc);
 
     put32(out, checksumOffset(), checksum(out, checksumOffset()));
     return out;
 }
 
-void PeImage::moveDebugEntries(Bytes& out, const Shift& shift) const {
+void PeImage::moveDebugEntries(Bytes& out, const Shift& shift, const Section& rsrc) const {
     // Each entry names its data by address and by file offset.
     if (!directorySize(debugDirectory)) {
         return;
@@ -247,8 +331,13 @@ void PeImage::moveDebugEntries(Bytes& out, const Shift& shift) const {
     const std::size_t outAt = shift.offset(static_cast<std::uint32_t>(at));
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t entry = i * debugEntrySize;
+        const std::uint32_t size = in.u32(at + entry + 16);
         const std::uint32_t rva = in.u32(at + entry + 20);
         const std::uint32_t pointer = in.u32(at + entry + 24);
+        if ((rva && overlaps(rva, size, rsrc.virtualAddress, shift.oldEnd)) ||
+            (pointer && overlaps(pointer, size, rsrc.rawPointer, shift.oldFileEnd))) {
+            notMovable("debug data lies in the resource section");
+        }
         if (rva) {
             put32(out, outAt + entry + 20, shift.address(rva));
         }
@@ -258,10 +347,10 @@ void PeImage::moveDebugEntries(Bytes& out, const Shift& shift) const {
     }
 }
 
-void PeImage::moveRelocations(Bytes& out, const Shift& shift) const {
-    // The blocks of pages that moved follow them. A pointer into the moved
-    // sections would have to change as well, which the tool does not do:
-    // such an image is refused.
+void PeImage::moveRelocations(Bytes& out, const Shift& shift, const Section& rsrc) const {
+    // The blocks of pages that moved follow them. A pointer into the
+    // resources or into the moved sections would have to change as well,
+    // which the tool does not do: such an image is refused.
     const std::uint32_t size = directorySize(relocationDirectory);
     if (!size) {
         return;
@@ -285,11 +374,18 @@ void PeImage::moveRelocations(Bytes& out, const Shift& shift) const {
             if (type != relocationDir64) {
                 throw StampError("not a halyard launcher: base relocation of type " + std::to_string(type));
             }
+            const std::uint64_t where = std::uint64_t{page} + (entry & 0xFFF);
+            if (overlaps(where, 8, rsrc.virtualAddress, shift.oldEnd)) {
+                notMovable("a base relocation in the resource section");
+            }
             // A pointer in zero-filled memory is zero until relocated.
-            const auto where = findOffset(page + (entry & 0xFFF), 8);
-            const std::uint64_t value = where ? in.u64(*where) : 0;
-            if (value >= imageBase && shift.moves(value - imageBase)) {
-                throw StampError("not a halyard launcher: a pointer into the sections after the resources");
+            const auto offset = where <= maxAddress ? findOffset(static_cast<std::uint32_t>(where), 8) : std::nullopt;
+            const std::uint64_t value = offset ? in.u64(*offset) : 0;
+            if (value >= imageBase && value - imageBase >= rsrc.virtualAddress) {
+                if (!shift.moves(value - imageBase)) {
+                    notMovable("a pointer into the resource section");
+                }
+                notMovable("a pointer into the sections after the resources");
             }
         }
         if (shift.moves(page)) {

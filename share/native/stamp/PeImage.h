@@ -65,13 +65,22 @@ private:
         std::int64_t byOffset = 0;
 
         bool moves(std::uint64_t rva) const { return rva >= oldEnd; }
+        // Where an address or a file offset goes; throws StampError when
+        // that is beyond 4 GiB.
         std::uint32_t address(std::uint32_t rva) const;
         std::uint32_t offset(std::uint32_t fileOffset) const;
     };
 
     explicit PeImage(Bytes file) : file(std::move(file)) {}
-    void moveDebugEntries(Bytes& out, const Shift& shift) const;
-    void moveRelocations(Bytes& out, const Shift& shift) const;
+    // Throws unless the sections' file data follow the headers, in table
+    // order, each in a range of its own.
+    void checkFileLayout(std::size_t headersEnd) const;
+    // Throws unless the writer can move the layout exactly: nothing but
+    // the resources in their section, no other table after it than the
+    // relocations and the debug directory.
+    void checkMovable(const Shift& shift) const;
+    void moveDebugEntries(Bytes& out, const Shift& shift, const Section& rsrc) const;
+    void moveRelocations(Bytes& out, const Shift& shift, const Section& rsrc) const;
     // The file offset of an address inside a section's file data; throws
     // when the range [rva, rva + size) is not there.
     std::optional<std::size_t> findOffset(std::uint32_t rva, std::size_t size) const;

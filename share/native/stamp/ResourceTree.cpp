@@ -7,6 +7,7 @@
 
 #include "ByteWriter.h"
 #include "StampError.h"
+#include "StampLimits.h"
 
 namespace stamp {
 
@@ -22,6 +23,7 @@ constexpr int levels = 3;  // type, name, language
 struct Leaf {
     ResourceKey keys[levels];
     std::uint32_t dataRva;
+    std::uint32_t size;
     Resource resource;
 };
 
@@ -47,9 +49,27 @@ public:
             }
             if (isTable) {
                 table(target & ~subdirectoryFlag, level + 1, path, leaves);
+            } else if (leaves.size() == limits::resources) {
+                in.fail("holds more than " + std::to_string(limits::resources) + " resources");
             } else {
                 leaves.push_back(leaf(target, path));
             }
+        }
+    }
+
+    // The leaves' data. Entries may share their data: the sum bounds what
+    // is copied, checked before anything is.
+    void copyData(std::vector<Leaf>& leaves) const {
+        std::uint64_t total = 0;
+        for (const Leaf& leaf : leaves) {
+            total += leaf.size;
+        }
+        if (total > limits::resourceBytes) {
+            in.fail("its resources hold more than " + std::to_string(limits::resourceBytes / limits::mebibyte) +
+                    " MiB");
+        }
+        for (Leaf& leaf : leaves) {
+            leaf.resource.data = in.slice(leaf.dataRva - sectionRva, leaf.size);
         }
     }
 
@@ -81,7 +101,8 @@ private:
         if (result.dataRva < sectionRva) {
             in.fail("a resource's data lies before the section");
         }
-        result.resource.data = in.slice(result.dataRva - sectionRva, size);
+        in.require(result.dataRva - sectionRva, size);
+        result.size = size;
         result.resource.type = path[0];
         result.resource.name = path[1];
         result.resource.language = path[2];
@@ -109,6 +130,7 @@ ResourceTree ResourceTree::parse(const Bytes& section, std::uint32_t sectionRva)
     std::vector<Leaf> leaves;
     ResourceKey path[levels];
     parser.table(0, 0, path, leaves);
+    parser.copyData(leaves);
     std::stable_sort(leaves.begin(), leaves.end(),
                      [](const Leaf& a, const Leaf& b) { return a.dataRva < b.dataRva; });
     ResourceTree tree;

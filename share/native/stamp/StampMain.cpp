@@ -4,15 +4,16 @@
 #include <optional>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "FileIo.h"
 #include "IconFile.h"
 #include "StampError.h"
+#include "StampLimits.h"
 #include "StampOptions.h"
 #include "Stamper.h"
 #include "Utf.h"
+#include "VersionResource.h"
 
 namespace {
 
@@ -39,24 +40,28 @@ int run(const std::vector<std::string>& args) {
         }
         const std::filesystem::path input = pathOf(options.input);
         const std::filesystem::path output = pathOf(options.output);
-        std::error_code error;
-        if (std::filesystem::equivalent(input, output, error)) {
+        if (sameFile(input, output)) {
             throw StampError("the output must be another file than the input");
         }
+        if (options.icon && sameFile(pathOf(*options.icon), output)) {
+            throw StampError("the output must be another file than the icon");
+        }
+        // The values first: their refusals name the options, not a file.
+        const LauncherValues own;
+        const Bytes version = VersionResource::build(options.app, own);
         std::optional<IconFile> icon;
         if (options.icon) {
-            const Bytes iconBytes = readFile(pathOf(*options.icon));
+            const Bytes iconBytes = readFile(pathOf(*options.icon), limits::iconFileBytes);
             icon = about(*options.icon, [&] { return IconFile::parse(iconBytes); });
         }
-        const LauncherValues own;
-        const Bytes launcher = readFile(input);
+        const Bytes launcher = readFile(input, limits::launcherBytes);
         const Bytes stamped = about(options.input, [&] {
-            return Stamper::stamp(launcher, icon ? &*icon : nullptr, options.app, own);
+            return Stamper::stamp(launcher, icon ? &*icon : nullptr, version);
         });
-        writeFileReplacing(output, stamped);
+        writeFileReplacing(output, stamped, input);
         return 0;
     } catch (const std::exception& e) {
-        std::cerr << "halyard-stamp: " << e.what() << "\n";
+        std::cerr << "halyard-stamp: " << printable(e.what()) << "\n";
         return 1;
     }
 }

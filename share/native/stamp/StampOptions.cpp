@@ -46,21 +46,44 @@ const char* StampOptions::helpText() {
            "  --app-original-filename NAME   original file name (default: halyard.exe)\n"
            "  --app-description TEXT         file description (default: the name)\n"
            "  --help                         this text\n"
+           "  --                             the arguments after it are files\n"
            "\n"
            "Texts are UTF-8. On an error the tool prints one line, writes nothing and\n"
-           "exits with 1.\n";
+           "exits with 1. OUTPUT.exe is written to a temporary file beside it and\n"
+           "renamed, and gets the permissions of INPUT.exe; it must be another file\n"
+           "than INPUT.exe and FILE.ico.\n"
+           "\n"
+           "Limits: INPUT.exe up to 64 MiB with at most 4096 resources of 64 MiB\n"
+           "together, OUTPUT.exe up to 128 MiB. FILE.ico up to 32 MiB with at most\n"
+           "128 images of 16 MiB together. Each image is a PNG (its IHDR header\n"
+           "well-formed) or an uncompressed bitmap (BITMAPINFOHEADER, 1 colour plane,\n"
+           "1, 4, 8, 16, 24 or 32 bits per pixel, its colour and mask rows complete),\n"
+           "1 to 256 pixels wide and high and of the size its directory entry gives.\n"
+           "INPUT.exe must be laid out as a linker does: file alignment a power of\n"
+           "two from 512 to 64K, section alignment a power of two no smaller, nothing\n"
+           "but the resources in the resource section.\n";
 }
 
 StampOptions StampOptions::parse(const std::vector<std::string>& args) {
     StampOptions options;
     std::vector<std::string> files;
+    bool onlyFiles = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        // After "--" every argument is a file, even one that starts with "-".
+        if (onlyFiles) {
+            files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyFiles = true;
+            continue;
+        }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
             continue;
         }
-        if (arg.rfind("--", 0) != 0 || arg == "--") {
+        if (arg.rfind("--", 0) != 0) {
             files.push_back(arg);
             continue;
         }

@@ -53,6 +53,10 @@ Bytes Stamper::iconGroup(const IconFile& icon, std::uint16_t firstId) {
 
 Bytes Stamper::stamp(const Bytes& launcher, const IconFile* icon, const AppValues& app,
                      const LauncherValues& own) {
+    return stamp(launcher, icon, VersionResource::build(app, own));
+}
+
+Bytes Stamper::stamp(const Bytes& launcher, const IconFile* icon, const Bytes& version) {
     const PeImage image = PeImage::parse(launcher);
     if (image.machine() != PeImage::machineAmd64 && image.machine() != PeImage::machineArm64) {
         throw StampError("not a halyard launcher: neither an x86_64 nor an ARM64 image");
@@ -69,12 +73,8 @@ Bytes Stamper::stamp(const Bytes& launcher, const IconFile* icon, const AppValue
         throw StampError("not a halyard launcher: it has no manifest");
     }
 
-    const Bytes version = VersionResource::build(app, own);
     tree.removeType(resource_type::version);
     if (icon) {
-        if (icon->images().size() > 0xFFFE) {
-            throw StampError("icon file: too many images");
-        }
         tree.removeType(resource_type::icon);
         tree.removeType(resource_type::iconGroup);
         std::uint16_t id = 1;

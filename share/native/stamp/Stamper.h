@@ -18,6 +18,8 @@ public:
     // an unsigned halyard launcher.
     static Bytes stamp(const Bytes& launcher, const IconFile* icon, const AppValues& app,
                        const LauncherValues& own);
+    // The same with the version resource already made.
+    static Bytes stamp(const Bytes& launcher, const IconFile* icon, const Bytes& version);
 
     // The icon group (GRPICONDIR) for images whose icon resources are
     // numbered firstId, firstId + 1, ...

@@ -1,5 +1,6 @@
 #include "VersionResource.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -43,20 +44,29 @@ private:
     std::size_t start = 0;
 };
 
-using Strings = std::vector<std::pair<const char16_t*, std::string>>;
+// One string of a table: its key, its UTF-8 value, and what the value
+// came from (the option), as refusals name it.
+struct StringValue {
+    const char16_t* key;
+    std::string value;
+    std::string source;
+};
+using Strings = std::vector<StringValue>;
+
+constexpr std::size_t nodeHeaderSize = 6;  // wLength, wValueLength, wType
 
 void stringTable(ByteWriter& out, const std::u16string& key, const Strings& strings) {
     Node table(out, key, textType);
-    for (const auto& [name, value] : strings) {
-        const std::u16string text = utf16FromUtf8(value, std::string("the value of ") +
-                                                              utf8FromUtf16(name));
-        if (text.size() + 1 > 0xFFFF) {
-            throw StampError("the value of " + utf8FromUtf16(name) + " is too long for a version resource");
+    for (const StringValue& string : strings) {
+        const std::u16string text = utf16FromUtf8(string.value, "the value of " + string.source);
+        const std::size_t keyBytes = (std::char_traits<char16_t>::length(string.key) + 1) * 2;
+        if (alignUp(nodeHeaderSize + keyBytes, 4) + (text.size() + 1) * 2 > 0xFFFF) {
+            throw StampError("the value of " + string.source + " is too long for a version resource");
         }
-        Node string(out, name, textType);
+        Node node(out, string.key, textType);
         out.text(text, true);
-        string.valueLength(static_cast<std::uint16_t>(text.size() + 1));
-        string.close();
+        node.valueLength(static_cast<std::uint16_t>(text.size() + 1));
+        node.close();
     }
     table.close();
 }
@@ -99,8 +109,15 @@ std::array<std::uint16_t, 4> VersionResource::numbers(const std::string& version
 }
 
 Bytes VersionResource::build(const AppValues& app, const LauncherValues& launcher) {
-    const auto versionNumbers = numbers(app.version);
-    const std::string& description = app.description.empty() ? app.name : app.description;
+    const auto versionNumbers = [&app] {
+        try {
+            return numbers(app.version);
+        } catch (const StampError& e) {
+            throw StampError(std::string("--app-version: ") + e.what());
+        }
+    }();
+    const bool ownDescription = !app.description.empty();
+    const std::string& description = ownDescription ? app.description : app.name;
 
     ByteWriter out;
     Node root(out, u"VS_VERSION_INFO", binaryType);
@@ -123,21 +140,21 @@ Bytes VersionResource::build(const AppValues& app, const LauncherValues& launche
     {
         Node fileInfo(out, u"StringFileInfo", textType);
         stringTable(out, u"040904b0",
-                    {{u"CompanyName", launcher.vendor},
-                     {u"FileDescription", launcher.description},
-                     {u"FileVersion", launcher.version},
-                     {u"InternalName", "halyard"},
-                     {u"ProductName", "halyard"},
-                     {u"ProductVersion", launcher.version}});
+                    {{u"CompanyName", launcher.vendor, "the launcher's CompanyName"},
+                     {u"FileDescription", launcher.description, "the launcher's FileDescription"},
+                     {u"FileVersion", launcher.version, "the launcher's FileVersion"},
+                     {u"InternalName", "halyard", "the launcher's InternalName"},
+                     {u"ProductName", "halyard", "the launcher's ProductName"},
+                     {u"ProductVersion", launcher.version, "the launcher's ProductVersion"}});
         stringTable(out, u"000004b0",
-                    {{u"CompanyName", app.vendor},
-                     {u"FileDescription", description},
-                     {u"FileVersion", app.version},
-                     {u"InternalName", app.name},
-                     {u"LegalCopyright", app.copyright},
-                     {u"OriginalFilename", app.originalFilename},
-                     {u"ProductName", app.name},
-                     {u"ProductVersion", app.version}});
+                    {{u"CompanyName", app.vendor, "--app-vendor"},
+                     {u"FileDescription", description, ownDescription ? "--app-description" : "--app-name"},
+                     {u"FileVersion", app.version, "--app-version"},
+                     {u"InternalName", app.name, "--app-name"},
+                     {u"LegalCopyright", app.copyright, "--app-copyright"},
+                     {u"OriginalFilename", app.originalFilename, "--app-original-filename"},
+                     {u"ProductName", app.name, "--app-name"},
+                     {u"ProductVersion", app.version, "--app-version"}});
         fileInfo.close();
     }
     {

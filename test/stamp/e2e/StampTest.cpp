@@ -169,19 +169,52 @@ TEST(SignedLauncher, RunsOnBothRoadsAndIsNotStampedAgain) {
     EXPECT_TRUE(filesIn(temp.path()).empty());
 }
 
+// The output's name as long as the path may be (MAX_PATH), after "--":
+// the temporary file beside it must not need a longer one.
+TEST(WindowsTool, WritesAnOutputWithTheLongestPathAfterDoubleDash) {
+    testenv::TempDir temp;
+    const std::size_t room = MAX_PATH - 1 - (temp.path().wstring().size() + 1);
+    const fs::path output = temp.path() / (L"-" + std::wstring(room - 5, L'n') + L".exe");
+    ASSERT_EQ(output.wstring().size(), static_cast<std::size_t>(MAX_PATH - 1));
+
+    const RunResult result = stamp({L"--", e2e::launcherUnderTest().wstring(), output.wstring()});
+
+    EXPECT_EQ(result.exitCode, 0u) << result.err;
+    EXPECT_EQ(filesIn(temp.path()), std::set<std::wstring>{output.filename().wstring()});
+    EXPECT_EQ(iconGroupCount(output), 1u);
+}
+
+TEST(WindowsTool, RefusesToWriteOverTheIcon) {
+    testenv::TempDir temp;
+    const fs::path icon = temp.path() / L"app.ico";
+    fs::copy_file(testIcon(), icon);
+    const std::string before = e2e::readFile(icon);
+
+    const RunResult result =
+        stamp({L"--app-icon", icon.wstring(), e2e::launcherUnderTest().wstring(), icon.wstring()});
+
+    EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_EQ(result.err, "halyard-stamp: the output must be another file than the icon\r\n");
+    EXPECT_EQ(e2e::readFile(icon), before);
+    EXPECT_EQ(filesIn(temp.path()), std::set<std::wstring>{L"app.ico"});
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::wstring> args;  // before the input and the output
     bool toolAsInput;                // the tool itself: a PE image but no launcher
-    std::string message;             // the text after "halyard-stamp: <input>: "
+    bool aboutInput;                 // the message names the input first
+    std::string message;             // the text after "halyard-stamp: " (and "<input>: ")
 };
 
 void PrintTo(const Refusal& row, std::ostream* os) { *os << row.name; }
 
 const Refusal refusals[] = {
-    {"NotALauncher", {}, true, "not a halyard launcher: it does not export jvmLauncherGetAPI"},
-    {"VersionNumberTooLarge", {L"--app-version", L"1.70000"}, false,
-     "the version \"1.70000\" has a number above 65535"},
+    {"NotALauncher", {}, true, true, "not a halyard launcher: it does not export jvmLauncherGetAPI"},
+    {"VersionNumberTooLarge", {L"--app-version", L"1.70000"}, false, false,
+     "--app-version: the version \"1.70000\" has a number above 65535"},
+    {"VersionWithControlCharacters", {L"--app-version", L"1.2.3.4.\x1b[5"}, false, false,
+     "--app-version: the version \"1.2.3.4.\\x1b[5\" has more than four parts"},
 };
 
 class WindowsToolRefusal : public ::testing::TestWithParam<Refusal> {};
@@ -195,7 +228,8 @@ TEST_P(WindowsToolRefusal, PrintsOneLineAndWritesNothing) {
     const RunResult result = stamp(args);
 
     EXPECT_EQ(result.exitCode, 1u);
-    EXPECT_EQ(result.err, "halyard-stamp: " + e2e::utf8(input.wstring()) + ": " + GetParam().message + "\r\n");
+    const std::string about = GetParam().aboutInput ? e2e::utf8(input.wstring()) + ": " : "";
+    EXPECT_EQ(result.err, "halyard-stamp: " + about + GetParam().message + "\r\n");
     EXPECT_TRUE(filesIn(temp.path()).empty());
 }
 

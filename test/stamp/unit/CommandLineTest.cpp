@@ -2,7 +2,10 @@
 // and what is left on disk.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -51,8 +54,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
+    // Runs the tool in the fixture's directory.
     ToolRun run(const std::vector<std::string>& args) const {
-        std::string command = quoted(HALYARD_STAMP_TOOL);
+        std::string command = "cd " + quoted(dir.string()) + " && " + quoted(HALYARD_STAMP_TOOL);
         for (const std::string& arg : args) {
             command += " " + quoted(arg);
         }
@@ -103,6 +107,58 @@ TEST_F(CommandLine, WritesTheOutputAndLeavesTheInputAsItWas) {
     EXPECT_EQ(files(), (std::set<std::string>{"halyard.exe", "app.ico", fs::path(output).filename().string()}));
 }
 
+TEST_F(CommandLine, OutputKeepsTheInputsModeAndMayHaveALongName) {
+    for (const fs::perms mode : {fs::perms(0755), fs::perms(0640)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        fs::permissions(launcher, mode);
+        // The longest name a directory entry takes.
+        const std::string name = std::string(251, 'n') + ".exe";
+
+        const ToolRun result = run({launcher.string(), (dir / name).string()});
+
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(fs::status(dir / name).permissions(), mode);
+        EXPECT_EQ(files(), (std::set<std::string>{"halyard.exe", "app.ico", name}));
+        fs::remove(dir / name);
+    }
+}
+
+TEST_F(CommandLine, DoubleDashEndsTheOptions) {
+    const ToolRun result = run({"--app-name", "x", "--", "halyard.exe", "--help"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(files(), (std::set<std::string>{"halyard.exe", "app.ico", "--help"}));
+}
+
+TEST_F(CommandLine, AnInterruptedRunLeavesNoTemporaryFile) {
+    const std::string tool = HALYARD_STAMP_TOOL;
+    const std::string output = (dir / "out.exe").string();
+    char* const argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(launcher.c_str()),
+                          const_cast<char*>(output.c_str()), nullptr};
+    std::string preload = std::string("LD_PRELOAD=") + HALYARD_STAMP_SLOW_FSYNC;
+    // The sanitizers' runtime wants to be loaded first otherwise.
+    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+    char* const envp[] = {preload.data(), asan.data(), nullptr};
+    const std::set<std::string> before = files();
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, envp), 0);
+
+    // Until the temporary file is there (it is being flushed, slowly).
+    bool written = false;
+    for (int i = 0; i < 200 && !written; ++i) {
+        usleep(50000);
+        written = files().size() > before.size();
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+    EXPECT_TRUE(written) << "no temporary file appeared";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(files(), before);
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> args;  // $IN, $ICO and $OUT stand for the fixture's files
@@ -115,12 +171,22 @@ const Refusal refusals[] = {
     {"NotAPeImage", {"$ICO", "$OUT"}, "halyard-stamp: $ICO: not a PE image: no MZ header"},
     {"SignedLauncher", {"$SIGNED", "$OUT"}, "halyard-stamp: $SIGNED: the launcher is already signed; stamp the unsigned launcher, then sign the result"},
     {"HostileIcon", {"--app-icon", "$HOSTILE", "$IN", "$OUT"}, "halyard-stamp: $HOSTILE: icon file: image 1 is empty"},
-    {"VersionTooManyParts", {"--app-version", "1.2.3.4.5", "$IN", "$OUT"}, "halyard-stamp: $IN: the version \"1.2.3.4.5\" has more than four parts"},
+    {"VersionTooManyParts", {"--app-version", "1.2.3.4.5", "$IN", "$OUT"}, "halyard-stamp: --app-version: the version \"1.2.3.4.5\" has more than four parts"},
     {"MissingIcon", {"--app-icon", "$DIR/none.ico", "$IN", "$OUT"}, "halyard-stamp: cannot read \"$DIR/none.ico\": not a file"},
     {"UnknownOption", {"--app-colour", "red", "$IN", "$OUT"}, "halyard-stamp: unknown option --app-colour (see --help)"},
     {"MissingValue", {"$IN", "$OUT", "--app-name"}, "halyard-stamp: option --app-name needs a value"},
     {"OneFile", {"$IN"}, "halyard-stamp: give the launcher to read and the file to write (see --help)"},
     {"OutputIsInput", {"$IN", "$IN"}, "halyard-stamp: the output must be another file than the input"},
+    {"OutputIsIcon", {"--app-icon", "$ICO", "$IN", "$ICO"}, "halyard-stamp: the output must be another file than the icon"},
+    {"OutputIsIconByLink", {"--app-icon", "$ICO", "$IN", "$DIR/link.ico"}, "halyard-stamp: the output must be another file than the icon"},
+    {"OutputIsADirectory", {"$IN", "$DIR/sub"}, "halyard-stamp: cannot write \"$DIR/sub\": Is a directory"},
+    {"LauncherTooLarge", {"$BIG", "$OUT"}, "halyard-stamp: cannot read \"$BIG\": larger than 64 MiB"},
+    {"TooManyIconImages", {"--app-icon", "$MANY", "$IN", "$OUT"}, "halyard-stamp: $MANY: icon file: holds 2000 images (at most 128)"},
+    {"ControlCharactersInTheFile", {"$CONTROL", "$OUT"}, "halyard-stamp: $CONTROL: not a PE image: section .r\\nsr\\x1b[2 lies outside the file"},
+    {"ControlCharactersInAnOption", {"--app-version", "1.2.3.4.\n5", "$IN", "$OUT"}, "halyard-stamp: --app-version: the version \"1.2.3.4.\\n5\" has more than four parts"},
+    {"ValueTooLong", {"--app-name", std::string(40000, 'x'), "$IN", "$OUT"}, "halyard-stamp: the value of --app-name is too long for a version resource"},
+    {"DescriptionTooLong", {"--app-description", std::string(40000, 'x'), "$IN", "$OUT"}, "halyard-stamp: the value of --app-description is too long for a version resource"},
+    {"ValueNotUtf8", {"--app-vendor", "\xff", "$IN", "$OUT"}, "halyard-stamp: the value of --app-vendor is not valid UTF-8"},
 };
 
 class CommandLineRefusal : public CommandLine, public ::testing::WithParamInterface<Refusal> {};
@@ -128,9 +194,16 @@ class CommandLineRefusal : public CommandLine, public ::testing::WithParamInterf
 TEST_P(CommandLineRefusal, PrintsOneLineExitsWithOneAndWritesNothing) {
     fs::copy_file(sourceDir() / "corpus" / "pe" / "signed.exe", dir / "signed.exe");
     fs::copy_file(sourceDir() / "corpus" / "ico" / "empty-image.ico", dir / "hostile.ico");
+    fs::copy_file(sourceDir() / "corpus" / "ico" / "too-many-images.ico", dir / "many.ico");
+    fs::copy_file(sourceDir() / "corpus" / "pe" / "section-name-control.exe", dir / "control.exe");
+    fs::create_symlink("app.ico", dir / "link.ico");
+    fs::copy_file(launcher, dir / "big.exe");
+    fs::resize_file(dir / "big.exe", (64 << 20) + 1);
+    fs::create_directories(dir / "sub" / "full");
     const std::map<std::string, std::string> names = {
         {"$IN", launcher.string()}, {"$ICO", icon.string()}, {"$OUT", (dir / "out.exe").string()},
         {"$SIGNED", (dir / "signed.exe").string()}, {"$HOSTILE", (dir / "hostile.ico").string()},
+        {"$MANY", (dir / "many.ico").string()}, {"$BIG", (dir / "big.exe").string()}, {"$CONTROL", (dir / "control.exe").string()},
         {"$DIR", dir.string()}};
     const auto expand = [&names](std::string text) {
         for (const auto& [name, value] : names) {
@@ -152,6 +225,7 @@ TEST_P(CommandLineRefusal, PrintsOneLineExitsWithOneAndWritesNothing) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, expand(GetParam().message) + "\n");
     EXPECT_EQ(files(), before) << "a file was written or removed";
+    EXPECT_TRUE(fs::is_empty(dir / "sub" / "full"));
     EXPECT_EQ(readBytes(launcher), input);
 }
 

@@ -50,6 +50,21 @@ const HostileIcon hostileIcons[] = {
     {"empty-image.ico", "icon file: image 1 is empty"},
     {"bitmap-header-too-long.ico", "icon file: image 1 is neither a PNG nor a bitmap"},
     {"neither-png-nor-bitmap.ico", "icon file: image 1 is neither a PNG nor a bitmap"},
+    {"too-many-images.ico", "icon file: holds 2000 images (at most 128)"},
+    {"images-too-large.ico", "icon file: its images hold more than 16 MiB"},
+    {"png-garbage.ico", "icon file: image 1 is a PNG without a well-formed IHDR chunk"},
+    {"png-bad-crc.ico", "icon file: image 1 is a PNG without a well-formed IHDR chunk"},
+    {"png-bad-colour-type.ico", "icon file: image 1 is a PNG without a well-formed IHDR chunk"},
+    {"png-257.ico", "icon file: image 1 is 257x257 pixels (icons are 1 to 256 pixels wide and high)"},
+    {"png-size-not-the-entry.ico", "icon file: image 1 is 32x32 pixels but its entry says 16x16"},
+    {"bitmap-257.ico", "icon file: image 1 is 257x257 pixels (icons are 1 to 256 pixels wide and high)"},
+    {"bitmap-size-not-the-entry.ico", "icon file: image 1 is 16x16 pixels but its entry says 32x32"},
+    {"bitmap-without-pixels.ico", "icon file: image 1 is cut short (its bitmap needs 1128 bytes, it has 40)"},
+    {"bitmap-bit-count-0.ico", "icon file: image 1 has 0 bits per pixel (not 1, 4, 8, 16, 24 or 32)"},
+    {"bitmap-bit-count-99.ico", "icon file: image 1 has 99 bits per pixel (not 1, 4, 8, 16, 24 or 32)"},
+    {"bitmap-zero-planes.ico", "icon file: image 1 has 0 colour planes (not 1)"},
+    {"bitmap-odd-height.ico", "icon file: image 1 has a bitmap height of 33, not twice its height"},
+    {"bitmap-compressed.ico", "icon file: image 1 is a compressed bitmap"},
 };
 
 class HostileIconFile : public ::testing::TestWithParam<HostileIcon> {};

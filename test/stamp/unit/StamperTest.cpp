@@ -130,6 +130,23 @@ const HostilePe hostileImages[] = {
     {"resource-too-deep.exe", "resource section: the tree is not three levels deep"},
     {"reloc-block-size.exe", "not a PE image: a damaged base relocation block"},
     {"no-resources.exe", "not a halyard launcher: no resource section"},
+    {"file-alignment-huge.exe", "not a PE image: bad section or file alignment"},
+    {"section-alignment-huge.exe", "not a PE image: bad section or file alignment"},
+    {"file-alignment-small.exe", "not a PE image: bad section or file alignment"},
+    {"section-beyond-4gib.exe", "not a PE image: section .reloc lies beyond 4 GiB"},
+    {"section-name-control.exe", "not a PE image: section .r\nsr\x1b[2 lies outside the file"},
+    {"raw-data-in-headers.exe", "not a halyard launcher: the file data of section .rdata overlaps the headers"},
+    {"raw-ranges-overlap.exe", "not a halyard launcher: the file data of sections .rdata and .rsrc overlap"},
+    {"section-stored-after-resources.exe", "not a halyard launcher: section .rsrc is stored before section .rdata"},
+    {"exception-table-in-resources.exe", "not a halyard launcher: data directory 3 lies in the resource section"},
+    {"import-table-reaches-resources.exe", "not a halyard launcher: data directory 1 lies in the resource section"},
+    {"debug-directory-in-resources.exe", "not a halyard launcher: data directory 6 lies in the resource section"},
+    {"debug-directory-ends-resources.exe", "not a halyard launcher: data directory 6 lies in the resource section"},
+    {"debug-data-in-resources.exe", "not a halyard launcher: debug data lies in the resource section"},
+    {"sections-overlap-in-memory.exe", "not a PE image: sections .rdata and .rsrc overlap in memory"},
+    {"section-near-4gib.exe", "the resources do not fit the image"},
+    {"resource-entry-repeated.exe", "resource section: its resources hold more than 64 MiB"},
+    {"too-many-resources.exe", "resource section: holds more than 4096 resources"},
 };
 
 class HostileImage : public ::testing::TestWithParam<HostilePe> {};
@@ -138,7 +155,9 @@ TEST_P(HostileImage, IsRefused) {
     const Bytes file = readBytes(sourceDir() / "corpus" / "pe" / GetParam().file);
     ASSERT_FALSE(file.empty());
     try {
-        Stamper::stamp(file, nullptr, {}, {});
+        // With icons, so that the resources outgrow their section.
+        const IconFile icon = testIcon();
+        Stamper::stamp(file, &icon, {}, {});
         FAIL() << "accepted";
     } catch (const StampError& e) {
         EXPECT_EQ(std::string(e.what()), GetParam().message);

@@ -103,11 +103,11 @@ struct Refusal {
 void PrintTo(const Refusal& row, std::ostream* os) { *os << row.name; }
 
 const Refusal refusals[] = {
-    {"FiveParts", values("n", "1.2.3.4.5", "v", "c", "o"), "the version \"1.2.3.4.5\" has more than four parts"},
-    {"NumberTooLarge", values("n", "1.65536", "v", "c", "o"), "the version \"1.65536\" has a number above 65535"},
-    {"InvalidUtf8", values("\xff", "1", "v", "c", "o"), "the value of FileDescription is not valid UTF-8"},
-    {"Surrogate", values("n", "1", "\xed\xa0\x80", "c", "o"), "the value of CompanyName is not valid UTF-8"},
-    {"Overlong", values("n", "1", "v", "\xc0\xaf", "o"), "the value of LegalCopyright is not valid UTF-8"},
+    {"FiveParts", values("n", "1.2.3.4.5", "v", "c", "o"), "--app-version: the version \"1.2.3.4.5\" has more than four parts"},
+    {"NumberTooLarge", values("n", "1.65536", "v", "c", "o"), "--app-version: the version \"1.65536\" has a number above 65535"},
+    {"InvalidUtf8", values("\xff", "1", "v", "c", "o"), "the value of --app-name is not valid UTF-8"},
+    {"Surrogate", values("n", "1", "\xed\xa0\x80", "c", "o"), "the value of --app-vendor is not valid UTF-8"},
+    {"Overlong", values("n", "1", "v", "\xc0\xaf", "o"), "the value of --app-copyright is not valid UTF-8"},
     {"TooLong", values(std::string(20000, 'n'), "1", "v", "c", "o"),
      "the values do not fit a version resource (over 64 KB)"},
 };
