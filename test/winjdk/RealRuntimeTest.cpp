@@ -210,11 +210,11 @@ std::vector<Case> cases() {
             .traces({R"(\[TRACE\] app\.cpp:\d+: Entering app::launch)",
                      R"(\[TRACE\] AppLauncher\.cpp:\d+: Launcher config file path: "{cfg}")",
                      R"(\[TRACE\] JvmLauncher\.cpp:\d+: JVM library: "{root}\\runtime\\bin\\jli\.dll")",
-                     R"(jli arg\[0\]: \[{exe}\])",
-                     R"(jli arg\[3\]: \[-Dorvane\.app-path={exe}\])",
-                     R"(jli arg\[5\]: \[x y\])",
+                     R"(\[TRACE\] JliCalls\.cpp:\d+: jli arg\[0\]: \[{exe}\])",
+                     R"(\[TRACE\] JliCalls\.cpp:\d+: jli arg\[3\]: \[-Dorvane\.app-path={exe}\])",
+                     R"(\[TRACE\] JliCalls\.cpp:\d+: jli arg\[5\]: \[x y\])",
                      // Only after main has returned: JLI_Launch came back.
-                     R"(\[TRACE\] app\.cpp:0: Exiting app::launch \(entered at app\.cpp:\d+\))"}),
+                     R"(\[TRACE\] app\.cpp:\d+: Exiting app::launch \(entered at app\.cpp:\d+\))"}),
 
         // System.loadLibrary searches "PATH" too: on the child road the
         // launcher's extension of it is what finds the library in app\.
