@@ -117,6 +117,35 @@ TEST(ErrorBoxes, ChildShowsItsOwnFailure) {
     EXPECT_EQ(result.boxes[0].text, L"Failed to launch JVM");
 }
 
+// Started as Explorer starts it (no console, no standard handles), the
+// launcher runs the application as a child and shows the failures itself: a
+// failure of the child's own (the runtime's launch entry failing) is shown
+// once, by the launcher the user started, and the variable that tells the
+// child so does not reach the application.
+TEST(ErrorBoxes, ChildFailureShownOnceByTheLauncherWithoutStandardHandles) {
+    AppImage image;
+    RunOptions options = inProcessOptions(image);
+    options.watchBoxes = true;
+    options.detached = true;
+    options.streams = StdStreams::none;
+    options.env.emplace_back(L"STANDIN_JLI_RESULT", std::wstring(L"7"));
+    options.env.emplace_back(L"STANDIN_JLI_ENV_NAMES",
+                             std::wstring(L"PATH;ORVANE_PARENT_SHOWS_FAILURES"));
+
+    const RunResult result = runLauncher(image, options);
+
+    EXPECT_EQ(result.exitCode, 1u);
+    ASSERT_EQ(result.boxes.size(), 1u);
+    EXPECT_EQ(result.boxes[0].pid, result.pid);
+    EXPECT_EQ(result.boxes[0].caption, AppImage::defaultExeName);
+    EXPECT_EQ(result.boxes[0].text, L"Failed to launch JVM");
+    const auto record = image.record();
+    ASSERT_TRUE(record);
+    EXPECT_NE(record->pid, result.pid);
+    EXPECT_EQ(record->javaw, 0);
+    EXPECT_FALSE(record->env.at("ORVANE_PARENT_SHOWS_FAILURES"));
+}
+
 // The executable is renamed after the launcher has started, so starting it
 // again fails on the worker thread: exit code 1, no message box, the
 // failure only in the trace.

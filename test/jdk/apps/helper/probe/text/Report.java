@@ -1,7 +1,6 @@
 package probe.text;
 
-import java.io.FileDescriptor;
-import java.io.FileOutputStream;
+import java.io.OutputStream;
 import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 
@@ -11,8 +10,11 @@ import java.nio.charset.StandardCharsets;
  * hex, so blanks, empty texts and non-ASCII characters are unambiguous.
  */
 public final class Report {
-    private final PrintStream out =
-            new PrintStream(new FileOutputStream(FileDescriptor.out), false, StandardCharsets.UTF_8);
+    private final PrintStream out;
+
+    public Report(OutputStream to) {
+        out = new PrintStream(to, false, StandardCharsets.UTF_8);
+    }
 
     public void line(String text) {
         out.print(text);
