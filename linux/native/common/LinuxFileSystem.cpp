@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <memory>
 
-#include "Paths.h"
 
 namespace {
 
@@ -47,11 +46,6 @@ private:
     int fd;
 };
 
-bool isDirectory(const NativeString& path) {
-    struct stat info {};
-    return stat(native(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
 namespace FileSystem {
@@ -70,16 +64,8 @@ std::optional<FileStamp> stamp(const NativeString& path) {
     return result;
 }
 
-bool makeDirectories(const NativeString& path) {
-    if (path.empty() || isDirectory(path)) {
-        return !path.empty();
-    }
-    const NativeString parent = FileUtils::parentDir(path);
-    if (!parent.empty() && parent != path && !makeDirectories(parent)) {
-        return false;
-    }
-    // Another process may have made it in the meantime.
-    return mkdir(native(path).c_str(), 0700) == 0 || isDirectory(path);
+bool makeDirectory(const NativeString& path) {
+    return mkdir(native(path).c_str(), 0700) == 0;
 }
 
 bool createNew(const NativeString& path) {

@@ -36,6 +36,8 @@ std::optional<FileStamp> stamp(const NativeString& path);
 // Makes path a directory with its missing parents; true when it is one
 // afterwards.
 bool makeDirectories(const NativeString& path);
+// Makes the one directory path, its parent existing; true when it made it.
+bool makeDirectory(const NativeString& path);
 // Creates a new empty file; false when anything exists at path or the
 // directory refuses it.
 bool createNew(const NativeString& path);

@@ -62,16 +62,8 @@ std::optional<FileStamp> stamp(const NativeString& path) {
     return result;
 }
 
-bool makeDirectories(const NativeString& path) {
-    if (path.empty() || isDirectory(path)) {
-        return !path.empty();
-    }
-    const NativeString parent = FileUtils::parentDir(path);
-    if (!parent.empty() && parent != path && !makeDirectories(parent)) {
-        return false;
-    }
-    // Another process may have made it in the meantime.
-    return CreateDirectoryW(path.c_str(), nullptr) || isDirectory(path);
+bool makeDirectory(const NativeString& path) {
+    return CreateDirectoryW(path.c_str(), nullptr) != FALSE;
 }
 
 bool createNew(const NativeString& path) {
