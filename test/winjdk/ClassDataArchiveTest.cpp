@@ -32,9 +32,9 @@ std::vector<std::string> namesIn(const fs::path& dir) {
 class ClassDataArchive : public ::testing::TestWithParam<std::tuple<WindowsRuntime, Road>> {
 protected:
     void SetUp() override {
+        image.linkRuntime(runtime());
         // The image's app directory already holds cds-app.jar and the
         // library's variants (cds-lib-<variant>.jar).
-        image.linkRuntime(runtime());
         useLibrary("one");
         image.setCfg("[Application]\n"
                      "app.classpath=$APPDIR\\cds-lib.jar\n"
@@ -100,7 +100,10 @@ protected:
         return count;
     }
 
-    RuntimeImage image;
+    // JDK 17 and 21 leave the application's classes out of a static
+    // archive when their jar's path needs escaping as a URL (a blank, a
+    // letter beyond ASCII): the root's name has neither.
+    RuntimeImage image{L"image"};
 };
 
 // Every exit code reaches the caller whole: 300 is no 44 here.
