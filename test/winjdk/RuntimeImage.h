@@ -27,7 +27,9 @@ using EnvChanges = std::vector<std::pair<std::wstring, std::optional<std::wstrin
 //   <root>\<exe name>          the launcher under the image's own name
 //   <root>\app\<cfg name>      its configuration
 //   <root>\app\                the probe applications (main\, helper.jar,
-//                              probe-main.jar, probe-mod.jar, splash.png) and
+//                              probe-main.jar, probe-mod.jar, splash.png),
+//                              the class-data archive tests' application
+//                              (cds-app.jar, cds-lib-<variant>.jar) and
 //                              the probe's native library (probe_native.dll;
 //                              the same as native\probe_elsewhere.dll, which
 //                              no "PATH" names)

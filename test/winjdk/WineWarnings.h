@@ -11,6 +11,7 @@ namespace winjdk {
 //   JDK 21 and 25: "... process group affinity failed: Call not implemented"
 //   the same inside a job object (the child road) also:
 //                  "... query job object information failed: Invalid parameter"
+// How many of them a run prints varies from run to run.
 bool isWineWarning(const std::string& line);
 
 // The lines without those warnings: what every check of standard error sees.

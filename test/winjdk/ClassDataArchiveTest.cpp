@@ -1,55 +1,50 @@
-// Class-data archives ("app.cds=auto") with the real Windows runtimes under
-// Wine: 17 and 21 (trimmed, without a default archive: a static archive from
-// the recorded class list) and 25 (the AOT cache). Every run prints and ends
-// as plain java.exe with the same class path and arguments does.
+// Class-data archives ("app.cds=auto") with every real Windows runtime on
+// both roads: 17 and 21 (trimmed, without a default archive: a static
+// archive from the recorded class list) and 25 (the AOT cache). Every run
+// prints and ends as plain java.exe with the same class path and arguments
+// does. The runs come from this Windows-side program, so the runtime sees
+// the image's own LOCALAPPDATA (Wine ignores one set from the host).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AppImage.h"
-#include "ProgramRun.h"
-#include "WineVmWarnings.h"
+#include "RuntimeImage.h"
+#include "TestEnvironment.h"
+#include "WineWarnings.h"
 
-namespace e2e {
+namespace winjdk {
 namespace {
-
-fs::path windowsRuntime(const std::wstring& name) {
-    return fs::path(HALYARD_WINDOWS_RUNTIMES_DIR).make_preferred() / name;
-}
 
 std::vector<std::string> namesIn(const fs::path& dir) {
     std::vector<std::string> names;
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(dir, ignored)) {
-        names.push_back(utf8(entry.path().filename().wstring()));
+        names.push_back(e2e::utf8(entry.path().filename().wstring()));
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-class WinCds : public ::testing::TestWithParam<std::wstring> {
+class ClassDataArchive : public ::testing::TestWithParam<std::tuple<WindowsRuntime, Road>> {
 protected:
     void SetUp() override {
-        if (!fs::exists(java())) {
-            GTEST_SKIP() << "no " << utf8(java().wstring()) << "; run tools/setup-windows-runtimes";
-        }
-        image.removeRuntime();
-        for (const char* jar : {"cds-app.jar", "cds-lib-one.jar", "cds-lib-two.jar"}) {
-            fs::copy_file(fs::path(HALYARD_CDS_APPS_DIR) / jar, image.appDir() / jar);
-        }
+        image.linkRuntime(runtime());
+        // The image's app directory already holds cds-app.jar and the
+        // library's variants (cds-lib-<variant>.jar).
         useLibrary("one");
         image.setCfg("[Application]\n"
                      "app.classpath=$APPDIR\\cds-lib.jar\n"
                      "app.classpath=$APPDIR\\cds-app.jar\n"
                      "app.mainclass=probe.cds.CdsApp\n"
-                     "app.runtime=" + utf8(runtime().wstring()) + "\n"
                      "app.cds=auto\n");
     }
 
-    fs::path runtime() const { return windowsRuntime(GetParam()); }
-    fs::path java() const { return runtime() / L"bin" / L"java.exe"; }
+    const WindowsRuntime& runtime() const { return std::get<0>(GetParam()); }
+    Road road() const { return std::get<1>(GetParam()); }
     fs::path appCache() const { return image.localAppData() / L"My App"; }
 
     void useLibrary(const std::string& variant) {
@@ -57,31 +52,24 @@ protected:
                       image.appDir() / "cds-lib.jar", fs::copy_options::overwrite_existing);
     }
 
-    RunResult run(const std::vector<std::wstring>& args,
-                  const std::optional<std::wstring>& javaToolOptions = std::nullopt) const {
-        RunOptions options;
-        options.args = args;
-        options.env = {{L"LOCALAPPDATA", image.localAppData().wstring()},
-                       {L"APPDATA", image.roamingAppData().wstring()},
-                       {L"ORVANE_DEBUG", std::nullopt},
-                       {L"JAVA_TOOL_OPTIONS", javaToolOptions},
-                       {L"_JAVA_OPTIONS", std::nullopt}};
-        return runProgram(image.exe(), options);
+    e2e::RunResult run(const std::vector<std::wstring>& args, const EnvChanges& env = {}) const {
+        return image.run(road(), args, env);
     }
 
-    void expectSameAsJava(const RunResult& result, const std::vector<std::wstring>& args,
+    void expectSameAsJava(const e2e::RunResult& result, const std::vector<std::wstring>& args,
                           const std::string& what) const {
-        RunOptions options;
+        e2e::RunOptions options = image.runOptions(Road::childProcess);
         options.args = {L"-cp",
                         (image.appDir() / L"cds-lib.jar").wstring() + L";" +
                             (image.appDir() / L"cds-app.jar").wstring(),
                         L"probe.cds.CdsApp"};
         options.args.insert(options.args.end(), args.begin(), args.end());
-        options.env = {{L"JAVA_TOOL_OPTIONS", std::nullopt}, {L"_JAVA_OPTIONS", std::nullopt}};
-        const RunResult plain = runProgram(java(), options);
+        const e2e::RunResult plain =
+            e2e::runProgram(runtime().dir / L"bin" / L"java.exe", options);
         EXPECT_EQ(plain.exitCode, result.exitCode) << what << "\n" << result.err;
         EXPECT_EQ(plain.out, result.out) << what;
-        EXPECT_EQ(withoutWineVmWarnings(plain.err), withoutWineVmWarnings(result.err)) << what;
+        EXPECT_EQ(withoutWineWarnings(plain.errLines()), withoutWineWarnings(result.errLines()))
+            << what;
     }
 
     // The cache directory holds exactly one complete archive and no
@@ -98,7 +86,7 @@ protected:
     // The application's classes that the runtime took from its archive
     // (the default archive never holds them), by its class-loading log.
     int archivedAppClasses() const {
-        const RunResult result = run({}, std::wstring(L"-Xlog:class+load"));
+        const e2e::RunResult result = run({}, {{L"JAVA_TOOL_OPTIONS", L"-Xlog:class+load"}});
         int count = 0;
         std::size_t pos = 0;
         while ((pos = result.out.find(" probe.cds.", pos)) != std::string::npos) {
@@ -112,11 +100,14 @@ protected:
         return count;
     }
 
-    AppImage image;
+    // JDK 17 and 21 leave the application's classes out of a static
+    // archive when their jar's path needs escaping as a URL (a blank, a
+    // letter beyond ASCII): the root's name has neither.
+    RuntimeImage image{L"image"};
 };
 
 // Every exit code reaches the caller whole: 300 is no 44 here.
-TEST_P(WinCds, FirstRunMakesTheArchiveLaterRunsUseIt) {
+TEST_P(ClassDataArchive, FirstRunMakesTheArchiveLaterRunsUseIt) {
     expectSameAsJava(run({L"exit:300"}), {L"exit:300"}, "making run");
     const std::string archive = completeArchive();
     expectSameAsJava(run({L"a b", L""}), {L"a b", L""}, "using run");
@@ -124,7 +115,7 @@ TEST_P(WinCds, FirstRunMakesTheArchiveLaterRunsUseIt) {
     EXPECT_EQ(archivedAppClasses(), 2);
 }
 
-TEST_P(WinCds, TruncatedArchiveIsMadeAgain) {
+TEST_P(ClassDataArchive, TruncatedArchiveIsMadeAgain) {
     run({});
     const std::string archive = completeArchive();
     ASSERT_FALSE(archive.empty());
@@ -134,25 +125,31 @@ TEST_P(WinCds, TruncatedArchiveIsMadeAgain) {
     EXPECT_EQ(archivedAppClasses(), 2);
 }
 
-TEST_P(WinCds, ChangedJarRunsItsNewClasses) {
+TEST_P(ClassDataArchive, ChangedJarRunsItsNewClasses) {
     run({});
     const std::string first = completeArchive();
     useLibrary("two");
-    const RunResult changed = run({});
+    const e2e::RunResult changed = run({});
     expectSameAsJava(changed, {}, "changed jar");
     EXPECT_NE(changed.out.find("library two"), std::string::npos) << changed.out;
     EXPECT_NE(completeArchive(), first);
 }
 
-TEST_P(WinCds, UnusableCacheDirectoryRunsAsWithout) {
+TEST_P(ClassDataArchive, UnusableCacheDirectoryRunsAsWithout) {
     testenv::writeFile(appCache(), "a file where the directory should be");
     expectSameAsJava(run({L"exit:4"}), {L"exit:4"}, "cache is a file");
     EXPECT_TRUE(fs::is_regular_file(appCache()));
     EXPECT_EQ(namesIn(image.localAppData()), std::vector<std::string>{"My App"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Runtimes, WinCds, ::testing::Values(L"jdk17", L"jdk21", L"jdk25"),
-                         [](const auto& info) { return utf8(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Runtimes, ClassDataArchive,
+    ::testing::Combine(::testing::ValuesIn(windowsRuntimes()),
+                       ::testing::Values(Road::inProcess, Road::childProcess)),
+    [](const auto& info) {
+        return std::string(nameOf(std::get<1>(info.param))) + "_" +
+               testNameOf(std::get<0>(info.param));
+    });
 
 } // namespace
-} // namespace e2e
+} // namespace winjdk
