@@ -186,8 +186,9 @@ TEST(RuntimeFailureBoxes, NoneWhenTheApplicationSucceeds) {
     EXPECT_NE(e2e::readFile(reportFile(image)), "");
 }
 
-// Standard error that leads to the NUL device reaches nobody either.
-TEST(RuntimeFailureBoxes, ShownWhenStandardErrorGoesToNul) {
+// Streams sent to the NUL device were dropped on purpose by whoever started
+// the launcher: no box, and the runtime's exit code.
+TEST(RuntimeFailureBoxes, NotShownWhenTheStreamsGoToNul) {
     const auto runtime = newestRuntime();
     if (!runtime) {
         GTEST_SKIP() << "no runtime in the cache";
@@ -201,8 +202,7 @@ TEST(RuntimeFailureBoxes, ShownWhenStandardErrorGoesToNul) {
     const e2e::RunResult result = e2e::runProgram(image.exe(), options);
 
     EXPECT_EQ(result.exitCode, failure.exitCode);
-    ASSERT_EQ(result.boxes.size(), 1u);
-    EXPECT_TRUE(exactly(boxLines(result.boxes[0]), failure.lines));
+    EXPECT_TRUE(result.boxes.empty());
 }
 
 } // namespace

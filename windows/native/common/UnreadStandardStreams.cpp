@@ -4,27 +4,19 @@
 
 namespace {
 
-bool isReadableStream(HANDLE handle) {
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK:
-    case FILE_TYPE_PIPE:
-        return true;
-    case FILE_TYPE_CHAR: {
-        // A console, or a device such as NUL that takes the text and drops it.
-        DWORD mode = 0;
-        return GetConsoleMode(handle, &mode) != FALSE;
-    }
-    default:
-        return false;
-    }
+bool isGiven(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
 } // namespace
 
 bool areStandardStreamsUnread() {
-    return GetConsoleWindow() == nullptr && !isReadableStream(GetStdHandle(STD_OUTPUT_HANDLE)) &&
-           !isReadableStream(GetStdHandle(STD_ERROR_HANDLE));
+    // Only the handles' presence is asked: a stream someone gave this
+    // process (a console, a file, a pipe, the NUL device on purpose) is theirs
+    // to read. Asking a handle's type (GetFileType) here made every later
+    // start of the runtime under Wine 8 some 70 ms slower.
+    if (isGiven(GetStdHandle(STD_OUTPUT_HANDLE)) || isGiven(GetStdHandle(STD_ERROR_HANDLE))) {
+        return false;
+    }
+    return GetConsoleWindow() == nullptr;
 }
