@@ -29,7 +29,7 @@ std::vector<std::string> namesIn(const fs::path& dir) {
     return names;
 }
 
-class ClassDataArchive : public ::testing::TestWithParam<std::tuple<WindowsRuntime, Road>> {
+class ClassDataArchive : public ::testing::TestWithParam<RuntimeAndRoad> {
 protected:
     void SetUp() override {
         image.linkRuntime(runtime());
@@ -144,12 +144,7 @@ TEST_P(ClassDataArchive, UnusableCacheDirectoryRunsAsWithout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runtimes, ClassDataArchive,
-    ::testing::Combine(::testing::ValuesIn(windowsRuntimes()),
-                       ::testing::Values(Road::inProcess, Road::childProcess)),
-    [](const auto& info) {
-        return std::string(nameOf(std::get<1>(info.param))) + "_" +
-               testNameOf(std::get<0>(info.param));
-    });
+    everyRuntimeAndRoad(), RuntimeAndRoadName());
 
 } // namespace
 } // namespace winjdk

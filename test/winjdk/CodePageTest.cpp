@@ -16,7 +16,7 @@ namespace {
 // Greek, Cyrillic and CJK, as a per-user profile name may have them.
 const std::wstring outsideCodePage = L"\u03a9\u03bc\u03ad\u03b3\u03b1 \u042e\u0437\u0435\u0440 \u7528\u6237";
 
-class OutsideCodePage : public ::testing::TestWithParam<std::tuple<WindowsRuntime, Road>> {};
+class OutsideCodePage : public ::testing::TestWithParam<RuntimeAndRoad> {};
 
 TEST_P(OutsideCodePage, PathsAndArgumentsArriveIntact) {
     const auto& [runtime, road] = GetParam();
@@ -42,12 +42,7 @@ TEST_P(OutsideCodePage, PathsAndArgumentsArriveIntact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runtimes, OutsideCodePage,
-    ::testing::Combine(::testing::ValuesIn(windowsRuntimes()),
-                       ::testing::Values(Road::inProcess, Road::childProcess)),
-    [](const auto& info) {
-        return std::string(nameOf(std::get<1>(info.param))) + "_" +
-               testNameOf(std::get<0>(info.param));
-    });
+    everyRuntimeAndRoad(), RuntimeAndRoadName());
 
 } // namespace
 } // namespace winjdk

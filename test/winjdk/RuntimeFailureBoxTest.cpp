@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                "_" + testNameOf(std::get<1>(info.param));
     });
 
-class RuntimeFailureText : public ::testing::TestWithParam<std::tuple<WindowsRuntime, Road>> {};
+class RuntimeFailureText : public ::testing::TestWithParam<RuntimeAndRoad> {};
 
 // Someone can read the text: no box, the text where it was sent (the
 // standard error it was given, or with the debug switch also the console of
@@ -154,12 +154,7 @@ TEST_P(RuntimeFailureText, GoesToTheReaderWithoutABox) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runtimes, RuntimeFailureText,
-    ::testing::Combine(::testing::ValuesIn(windowsRuntimes()),
-                       ::testing::Values(Road::inProcess, Road::childProcess)),
-    [](const auto& info) {
-        return std::string(nameOf(std::get<1>(info.param))) + "_" +
-               testNameOf(std::get<0>(info.param));
-    });
+    everyRuntimeAndRoad(), RuntimeAndRoadName());
 
 // The newest runtime, for the cases that need only one.
 std::optional<WindowsRuntime> newestRuntime() {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,21 @@ enum class Road { inProcess, childProcess };
 
 const char* nameOf(Road road);
 inline void PrintTo(Road road, std::ostream* os) { *os << nameOf(road); }
+
+// The parameters of a suite run on every runtime and both roads, and their
+// test names: "<road>_<runtime>_<version>".
+using RuntimeAndRoad = std::tuple<WindowsRuntime, Road>;
+inline auto everyRuntimeAndRoad() {
+    return ::testing::Combine(::testing::ValuesIn(windowsRuntimes()),
+                              ::testing::Values(Road::inProcess, Road::childProcess));
+}
+struct RuntimeAndRoadName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        return std::string(nameOf(std::get<1>(info.param))) + "_" +
+               testNameOf(std::get<0>(info.param));
+    }
+};
 
 using EnvChanges = std::vector<std::pair<std::wstring, std::optional<std::wstring>>>;
 

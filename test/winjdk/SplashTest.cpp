@@ -42,7 +42,7 @@ Sample sample(const ScreenDc& screen) {
     return {screen.at(x, y), screen.at(0, 0), screen.at(x - 100, y), screen.at(x - 70, y - 40)};
 }
 
-class Splash : public ::testing::TestWithParam<std::tuple<WindowsRuntime, Road>> {};
+class Splash : public ::testing::TestWithParam<RuntimeAndRoad> {};
 
 TEST_P(Splash, ShownByTheRuntime) {
     const auto& [runtime, road] = GetParam();
@@ -85,12 +85,7 @@ TEST_P(Splash, ShownByTheRuntime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runtimes, Splash,
-    ::testing::Combine(::testing::ValuesIn(windowsRuntimes()),
-                       ::testing::Values(Road::inProcess, Road::childProcess)),
-    [](const auto& info) {
-        return std::string(nameOf(std::get<1>(info.param))) + "_" +
-               testNameOf(std::get<0>(info.param));
-    });
+    everyRuntimeAndRoad(), RuntimeAndRoadName());
 
 } // namespace
 } // namespace winjdk
