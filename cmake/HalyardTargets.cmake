@@ -79,26 +79,30 @@ set(HALYARD_CORE_SOURCES
   "${_src}/share/native/common/app.cpp"
   "${_src}/share/native/common/tstrings.cpp"
   "${_src}/share/native/applauncher/AppLauncher.cpp"
-  "${_src}/share/native/applauncher/ArchiveKey.cpp"
-  "${_src}/share/native/applauncher/ArchiveMechanism.cpp"
-  "${_src}/share/native/applauncher/ArchiveStore.cpp"
   "${_src}/share/native/applauncher/CfgFile.cpp"
-  "${_src}/share/native/applauncher/ClassDataArchive.cpp"
-  "${_src}/share/native/applauncher/Fnv1a64.cpp"
   "${_src}/share/native/applauncher/ImageLayout.cpp"
   "${_src}/share/native/applauncher/JliCalls.cpp"
   "${_src}/share/native/applauncher/JvmLauncher.cpp"
   "${_src}/share/native/applauncher/LaunchData.cpp"
   "${_src}/share/native/applauncher/MacroSubstitution.cpp"
   "${_src}/share/native/applauncher/PackageFile.cpp"
-  "${_src}/share/native/applauncher/RuntimeRelease.cpp"
   "${_src}/share/native/applauncher/TextLineReader.cpp")
+# The class-data archives (app.cds=auto): a library of their own between the
+# launch core, which asks them one question per start, and common/.
+set(HALYARD_CLASSDATA_SOURCES
+  "${_src}/share/native/classdata/ArchiveKey.cpp"
+  "${_src}/share/native/classdata/ArchiveMechanism.cpp"
+  "${_src}/share/native/classdata/ArchiveStore.cpp"
+  "${_src}/share/native/classdata/ClassDataArchive.cpp"
+  "${_src}/share/native/classdata/Fnv1a64.cpp"
+  "${_src}/share/native/classdata/RuntimeRelease.cpp")
 # The launcher's version, for the core (part of every class-data archive's
 # key: a new launcher makes new archives).
 configure_file("${_src}/share/native/applauncher/LauncherVersion.h.in"
   "${CMAKE_BINARY_DIR}/generated/LauncherVersion.h" @ONLY)
 set(HALYARD_CORE_INCLUDES "${_src}/share/native/common" "${_src}/share/native/applauncher"
   "${CMAKE_BINARY_DIR}/generated")
+set(HALYARD_CLASSDATA_INCLUDES "${_src}/share/native/classdata")
 
 set(HALYARD_WINDOWS_SOURCES
   "${_src}/windows/native/common/Executor.cpp"
@@ -131,9 +135,14 @@ set(HALYARD_LINUX_SOURCES
   "${_src}/linux/native/common/LinuxSysInfo.cpp")
 set(HALYARD_LINUX_INCLUDES "${_src}/linux/native/common")
 
+add_library(halyard_classdata STATIC ${HALYARD_CLASSDATA_SOURCES})
+target_include_directories(halyard_classdata PUBLIC ${HALYARD_CLASSDATA_INCLUDES}
+  "${_src}/share/native/common" "${CMAKE_BINARY_DIR}/generated")
+target_link_libraries(halyard_classdata PUBLIC halyard_options)
+
 add_library(halyard_core STATIC ${HALYARD_CORE_SOURCES})
 target_include_directories(halyard_core PUBLIC ${HALYARD_CORE_INCLUDES})
-target_link_libraries(halyard_core PUBLIC halyard_options)
+target_link_libraries(halyard_core PUBLIC halyard_options halyard_classdata)
 
 if(WIN32)
   set(HALYARD_PLATFORM windows)
@@ -153,4 +162,5 @@ endif()
 # The core calls into the layer and the layer into the core: CMake repeats
 # the two archives on a link line for linkers that read them once.
 target_link_libraries(halyard_core INTERFACE halyard_${HALYARD_PLATFORM})
+target_link_libraries(halyard_classdata INTERFACE halyard_${HALYARD_PLATFORM})
 add_library(halyard_platform ALIAS halyard_${HALYARD_PLATFORM})

@@ -10,14 +10,12 @@
 
 #include "ArchiveKey.h"
 #include "ArchiveStore.h"
-#include "CfgFile.h"
 #include "ClassDataArchive.h"
 #include "FileSystem.h"
 #include "PathSyntax.h"
 #include "Paths.h"
 #include "RuntimeFiles.h"
 #include "ScratchDir.h"
-#include "StringByteSource.h"
 #include "SysInfo.h"
 
 namespace {
@@ -213,33 +211,23 @@ protected:
         ScratchDir::writeAt(path, bytes);
     }
 
-    static CfgFile cfg(const std::string& text) {
-        StringByteSource input(text);
-        return CfgFile::parse(input, L"test.cfg");
-    }
-
     ClassDataArchive::Launch launch(NativeStringArray options = {}) const {
         options.insert(options.begin(), {L"-cp", jar});
-        return {runtime, jli, options, {L"Main"}, dir.path("cache")};
+        return {runtime, jli, options, {L"Main"}, dir.path("cache"), {}, {}};
     }
 
-    std::optional<ClassDataArchive> plan(const std::string& cfgText,
-                                         const ClassDataArchive::Launch& what) const {
-        return ClassDataArchive::plan(cfg(cfgText), what);
+    static std::optional<ClassDataArchive> plan(const ClassDataArchive::Launch& what) {
+        return ClassDataArchive::plan(what);
     }
 
     ScratchDir dir;
     NativeString runtime;
     NativeString jli;
     NativeString jar;
-    const std::string on = "[Application]\napp.cds=auto\n";
 };
 
-TEST_F(ClassDataArchiveTest, OnlyAutoAsksForAnArchive) {
-    EXPECT_FALSE(plan("[Application]\napp.mainclass=Main\n", launch()));
-    EXPECT_FALSE(plan("[Application]\napp.cds=off\n", launch()));
-    EXPECT_FALSE(plan("[Application]\napp.cds=AUTO\n", launch()));
-    const auto archive = plan(on, launch());
+TEST_F(ClassDataArchiveTest, ARuntimeWithADefaultArchiveGetsADynamicOne) {
+    const auto archive = plan(launch());
     ASSERT_TRUE(archive);
     EXPECT_EQ(archive->mechanism(), ArchiveMechanism::dynamicArchive);
 }
@@ -247,41 +235,39 @@ TEST_F(ClassDataArchiveTest, OnlyAutoAsksForAnArchive) {
 TEST_F(ClassDataArchiveTest, LaunchesThatGetNone) {
     ClassDataArchive::Launch noCache = launch();
     noCache.cacheDir.clear();
-    EXPECT_FALSE(plan(on, noCache));
-    EXPECT_FALSE(plan(on, launch({L"-Xshare:off"})));
-    EXPECT_FALSE(plan(on, launch({L"-cp", dir.makeDir("classes")})));
+    EXPECT_FALSE(plan(noCache));
+    EXPECT_FALSE(plan(launch({L"-Xshare:off"})));
+    EXPECT_FALSE(plan(launch({L"-cp", dir.makeDir("classes")})));
 
     writeRuntimeFile(RuntimeFiles::releaseFile(), "JAVA_VERSION=\"11.0.2\"\n");
-    EXPECT_FALSE(plan(on, launch()));
+    EXPECT_FALSE(plan(launch()));
     writeRuntimeFile(RuntimeFiles::releaseFile(), "not a release file");
-    EXPECT_FALSE(plan(on, launch()));
+    EXPECT_FALSE(plan(launch()));
     fs::remove(fsPath(FileUtils::joinPath(runtime, RuntimeFiles::releaseFile())));
-    EXPECT_FALSE(plan(on, launch()));
+    EXPECT_FALSE(plan(launch()));
 }
 
 TEST_F(ClassDataArchiveTest, ArchiveNameFollowsRuntimeOptionsAndSections) {
-    const NativeString base = plan(on, launch())->store().archivePath();
-    EXPECT_EQ(plan(on, launch())->store().archivePath(), base);
+    const NativeString base = plan(launch())->store().archivePath();
+    EXPECT_EQ(plan(launch())->store().archivePath(), base);
     EXPECT_EQ(FileUtils::parentDir(base), dir.path("cache"));
 
-    EXPECT_NE(plan(on, launch({L"-Xmx1g"}))->store().archivePath(), base);
-    EXPECT_NE(plan(on + "[AppCDSJavaOptions]\njava-options=-Xshare:auto\n", launch())
-                  ->store()
-                  .archivePath(),
-              base);
-    EXPECT_NE(plan(on + "[AppCDSGenerateCacheJavaOptions]\njava-options=-Xmx1g\n", launch())
-                  ->store()
-                  .archivePath(),
-              base);
+    EXPECT_NE(plan(launch({L"-Xmx1g"}))->store().archivePath(), base);
+    ClassDataArchive::Launch withUseOption = launch();
+    withUseOption.useOptions = {L"-Xshare:auto"};
+    EXPECT_NE(plan(withUseOption)->store().archivePath(), base);
+    ClassDataArchive::Launch withMakeOption = launch();
+    withMakeOption.makeOptions = {L"-Xmx1g"};
+    EXPECT_NE(plan(withMakeOption)->store().archivePath(), base);
     writeRuntimeFile(RuntimeFiles::releaseFile(), "JAVA_VERSION=\"17.0.16\"\n");
-    EXPECT_NE(plan(on, launch())->store().archivePath(), base);
+    EXPECT_NE(plan(launch())->store().archivePath(), base);
 }
 
 TEST_F(ClassDataArchiveTest, RecordsFirstThenUsesTheCompleteArchive) {
-    const std::string cfgText = on +
-                                "[AppCDSJavaOptions]\njava-options=-Dused=1\n"
-                                "[AppCDSGenerateCacheJavaOptions]\njava-options=-Dmaking=1\n";
-    const auto first = plan(cfgText, launch());
+    ClassDataArchive::Launch what = launch();
+    what.useOptions = {L"-Dused=1"};
+    what.makeOptions = {L"-Dmaking=1"};
+    const auto first = plan(what);
     const NativeStringArray recording = first->launchOptions();
     ASSERT_EQ(recording.size(), 3u);
     const NativeString prefix = L"-XX:ArchiveClassesAtExit=";
@@ -296,17 +282,17 @@ TEST_F(ClassDataArchiveTest, RecordsFirstThenUsesTheCompleteArchive) {
     ScratchDir::writeAt(output, "dumped classes");
     ASSERT_TRUE(first->store().promote(output));
 
-    EXPECT_EQ(plan(cfgText, launch())->launchOptions(),
+    EXPECT_EQ(plan(what)->launchOptions(),
               (NativeStringArray{L"-XX:SharedArchiveFile=" + first->store().archivePath(),
                                  L"-Xlog:cds*=off", L"-Dused=1"}));
 }
 
 TEST_F(ClassDataArchiveTest, UnusableCacheDirectoryGivesNoOptions) {
     dir.write("cache", "a file where the directory should be");
-    EXPECT_TRUE(plan(on, launch())->launchOptions().empty());
+    EXPECT_TRUE(plan(launch())->launchOptions().empty());
     ClassDataArchive::Launch below = launch();
     below.cacheDir = FileUtils::joinPath(dir.path("cache"), L"app");
-    EXPECT_TRUE(plan(on, below)->launchOptions().empty());
+    EXPECT_TRUE(plan(below)->launchOptions().empty());
 }
 
 } // namespace

@@ -44,6 +44,19 @@ NativeString findJvmLib(const NativeString& runtimeDir, const NativeStringArray&
                     OV_CODE_LOCATION);
 }
 
+// The java-options of a section of the configuration.
+NativeStringArray sectionJavaOptions(const CfgFile& cfg, const CfgFile::SectionKey& section) {
+    const CfgFile::SectionData& data = cfg.sectionData(section);
+    const auto it = data.find(CfgFile::PropertyKey::java_options);
+    return it == data.end() ? NativeStringArray() : it->second;
+}
+
+bool asksForClassDataArchive(const CfgFile& cfg) {
+    const CfgFile::SectionData& app = cfg.sectionData(CfgFile::SectionKey::Application);
+    const auto it = app.find(CfgFile::PropertyKey::app_cds);
+    return it != app.end() && CfgFile::lastValue(*it) == L"auto";
+}
+
 // The archive's directory in the user's cache; empty when there is none.
 NativeString archiveCacheDir(const NativeString& packageName, const NativeString& executablePath) {
     const NativeString base = SysInfo::getUserCacheDir();
@@ -185,11 +198,15 @@ std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
     jvm->initFromConfigFile(cfg);
 
     // Without an archive the application starts as it always did.
-    jvm->setClassDataArchive(
-        guardBoundary(OV_CODE_LOCATION, std::optional<ClassDataArchive>(), [&] {
-            return ClassDataArchive::plan(
-                cfg, {runtimeDir, jvm->getLibraryPath(), jvm->getJvmOptions(),
-                      jvm->getMainArgs(), archiveCacheDir(packageName, executablePath)});
-        }));
+    if (asksForClassDataArchive(cfg)) {
+        jvm->setClassDataArchive(
+            guardBoundary(OV_CODE_LOCATION, std::optional<ClassDataArchive>(), [&] {
+                return ClassDataArchive::plan(
+                    {runtimeDir, jvm->getLibraryPath(), jvm->getJvmOptions(),
+                     jvm->getMainArgs(), archiveCacheDir(packageName, executablePath),
+                     sectionJavaOptions(cfg, CfgFile::SectionKey::AppCDSJavaOptions),
+                     sectionJavaOptions(cfg, CfgFile::SectionKey::AppCDSGenerateCacheJavaOptions)});
+            }));
+    }
     return jvm;
 }

@@ -6,15 +6,10 @@
 #include "ArchiveStore.h"
 #include "tstrings.h"
 
-class CfgFile;
-
 // The application class-data archive of one launch ("app.cds=auto"): an
 // archive made by the first run into the user's cache directory, and used
-// by the runs after it while nothing it depends on has changed.
-//
-// [AppCDSJavaOptions] java-options go to the runtime with a complete
-// archive, [AppCDSGenerateCacheJavaOptions] java-options to the run that
-// makes one (and to its build step); both are part of the key.
+// by the runs after it while nothing it depends on has changed. It knows
+// nothing of the configuration file: the launch core hands it plain values.
 class ClassDataArchive {
 public:
     struct Launch {
@@ -27,12 +22,15 @@ public:
         NativeStringArray mainArgs;
         // The application's own cache directory; empty: none is usable.
         NativeString cacheDir;
+        // Options for the runtime with a complete archive, and for the run
+        // that makes one (and its build step); both are part of the key.
+        NativeStringArray useOptions;
+        NativeStringArray makeOptions;
     };
 
-    // nullopt when the image does not ask for an archive or this launch
-    // cannot have one (the trace says why). Reads the runtime's files but
-    // writes nothing.
-    static std::optional<ClassDataArchive> plan(const CfgFile& cfg, const Launch& launch);
+    // nullopt when this launch cannot have an archive (the trace says why).
+    // Reads the runtime's files but writes nothing.
+    static std::optional<ClassDataArchive> plan(const Launch& launch);
 
     ArchiveMechanism mechanism() const { return kind; }
     const ArchiveStore& store() const { return files; }

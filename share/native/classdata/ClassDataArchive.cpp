@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "ArchiveKey.h"
-#include "CfgFile.h"
 #include "Errors.h"
 #include "FileSystem.h"
 #include "Immortal.h"
@@ -78,18 +77,6 @@ void finishPendingArchive() {
     pending.reset();
 }
 
-NativeStringArray sectionOptions(const CfgFile& cfg, const CfgFile::SectionKey& section) {
-    const CfgFile::SectionData& data = cfg.sectionData(section);
-    const auto it = data.find(CfgFile::PropertyKey::java_options);
-    return it == data.end() ? NativeStringArray() : it->second;
-}
-
-bool asksForArchive(const CfgFile& cfg) {
-    const CfgFile::SectionData& app = cfg.sectionData(CfgFile::SectionKey::Application);
-    const auto it = app.find(CfgFile::PropertyKey::app_cds);
-    return it != app.end() && CfgFile::lastValue(*it) == L"auto";
-}
-
 // The JVM options of the build step: the run's own, with its class path,
 // and no splash screen.
 NativeStringArray buildStepOptions(const ClassDataArchive::Launch& launch,
@@ -134,10 +121,7 @@ ClassDataArchive::ClassDataArchive(ArchiveMechanism kind, ArchiveStore files,
       useExtra(std::move(useExtra)),
       makeExtra(std::move(makeExtra)) {}
 
-std::optional<ClassDataArchive> ClassDataArchive::plan(const CfgFile& cfg, const Launch& launch) {
-    if (!asksForArchive(cfg)) {
-        return std::nullopt;
-    }
+std::optional<ClassDataArchive> ClassDataArchive::plan(const Launch& launch) {
     if (const wchar_t* reason = refusal(launch)) {
         trace(L"No class data archive: ", reason);
         return std::nullopt;
@@ -164,10 +148,8 @@ std::optional<ClassDataArchive> ClassDataArchive::plan(const CfgFile& cfg, const
         return std::nullopt;
     }
 
-    const NativeStringArray useExtra =
-        sectionOptions(cfg, CfgFile::SectionKey::AppCDSJavaOptions);
-    const NativeStringArray makeExtra =
-        sectionOptions(cfg, CfgFile::SectionKey::AppCDSGenerateCacheJavaOptions);
+    const NativeStringArray& useExtra = launch.useOptions;
+    const NativeStringArray& makeExtra = launch.makeOptions;
 
     ArchiveKey key;
     key.add("launcher", std::string(launcherVersion))
