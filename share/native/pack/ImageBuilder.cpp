@@ -70,7 +70,7 @@ std::optional<unsigned> binaryMachine(const std::string& head) {
 // is for the target. (RuntimeSource does this and jlink.)
 void makeRuntime(const RuntimeSpec& spec, const Target& target, const fs::path& destination,
                  StepLog::Step& step) {
-    const std::string where = spec.manifest + ":" + std::to_string(spec.line) + ": " + spec.key() + ": ";
+    const std::string where = spec.origin + ": " + spec.key() + ": ";
     if (!spec.copy) {
         throw PackError(where + "this build of halyard-pack copies runtimes only");
     }

@@ -637,6 +637,7 @@ void Manifest::interpret() {
                 }
                 (key == "copy" ? spec.copy : spec.jdk) = existingDir(entry);
                 spec.line = line;
+                spec.origin = entry.origin;
             } else if (key == "jmods") {
                 spec.jmods = existingDir(entry);
                 jmodsEntry = &entry;

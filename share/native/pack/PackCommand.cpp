@@ -182,13 +182,15 @@ int run(const std::vector<std::string>& args, std::FILE* out) {
                 plan.folder = true;
                 continue;
             }
+            // Checked whether or not this build can write it, so that a
+            // manifest is refused the same by every build.
+            anyMsi = anyMsi || format == "msi";
+            anyDeb = anyDeb || format == "deb";
             if (!makeWriter(format)) {
                 log.note(plan.target.name + ": " + format + " skipped (not in this build of halyard-pack)");
                 continue;
             }
             plan.formats.push_back(format);
-            anyMsi = anyMsi || format == "msi";
-            anyDeb = anyDeb || format == "deb";
         }
     }
     if (anyMsi) {

@@ -22,11 +22,14 @@ struct RuntimeSpec {
     std::vector<std::string> addModules;
     // jlink-options=, split at blanks; the default when the key is absent.
     std::vector<std::string> jlinkOptions;
-    // The manifest line of copy= or jdk= (a refusal about the runtime
-    // names it: "<manifest>:<line>: copy: ...").
+    // The manifest line of copy= or jdk= (0 when --set gave it).
     int line = 0;
     // The manifest's path as messages show it.
     std::string manifest;
+    // Where copy= or jdk= was given, as a refusal about the runtime starts:
+    // "<manifest>:<line>" or "--set Runtime <target>.copy"; the refusal
+    // reads "<origin>: <key()>: <what>".
+    std::string origin;
     // "copy" or "jdk": the key that line holds.
     std::string key() const { return copy ? "copy" : "jdk"; }
 };
