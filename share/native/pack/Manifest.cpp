@@ -756,6 +756,7 @@ void Manifest::interpret() {
                     throw fail(entry, "\"" + name + "\" is not an environment variable name");
                 }
                 settings.passwordEnv = name;
+                settings.passwordEnvOrigin = entry.origin;
             } else if (entry.key == "timestamp-url") {
                 if (!entry.value.empty() && entry.value.rfind("http://", 0) != 0 &&
                     entry.value.rfind("https://", 0) != 0) {

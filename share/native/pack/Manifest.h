@@ -32,8 +32,9 @@ struct SigningSettings {
     // empty for a key without one.
     std::string passwordEnv;
     std::string timestampUrl;
-    // "<manifest>:<line>" of the section.
+    // "<manifest>:<line>" of the section, and of password-env=.
     std::string origin;
+    std::string passwordEnvOrigin;
 };
 
 // The manifest: one file in the launcher's configuration syntax ("[Section]",

@@ -219,6 +219,7 @@ int run(const std::vector<std::string>& args, std::FILE* out) {
     std::optional<Signer> signer;
     if (manifest.signing()) {
         signer.emplace(*manifest.signing());
+        signer->checkReady();
     }
     const ImageBuilder builder(manifest, info, content, launchers, signer ? &*signer : nullptr);
     for (const TargetPlan& plan : plans) {

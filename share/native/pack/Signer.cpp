@@ -32,6 +32,16 @@ bool isSelfSigned(const fs::path& certificate) {
 
 } // namespace
 
+void Signer::checkReady() const {
+    if (!settings.passwordEnv.empty() && !std::getenv(settings.passwordEnv.c_str())) {
+        throw PackError(settings.passwordEnvOrigin + ": password-env: the environment variable " +
+                        settings.passwordEnv + " is not set");
+    }
+    if (!host::hasProgram("osslsigncode")) {
+        throw PackError(settings.origin + ": [Signing]: osslsigncode is not installed");
+    }
+}
+
 void Signer::sign(const fs::path& file, const std::string& description, const std::string& url) const {
     std::vector<std::string> argv = {"osslsigncode", "sign", "-h", "sha256"};
     if (settings.pkcs11Module) {
@@ -43,11 +53,8 @@ void Signer::sign(const fs::path& file, const std::string& description, const st
     // tool, removed when signing ends.
     std::optional<RemovalGuard> secretFolder;
     if (!settings.passwordEnv.empty()) {
+        checkReady();
         const char* password = std::getenv(settings.passwordEnv.c_str());
-        if (!password) {
-            throw PackError(settings.origin + ": password-env: the environment variable " +
-                            settings.passwordEnv + " is not set");
-        }
         secretFolder.emplace(host::makePrivateFolder());
         const fs::path secret = secretFolder->get() / "password";
         writeFile(secret, password);

@@ -16,6 +16,10 @@ class Signer {
 public:
     explicit Signer(SigningSettings settings) : settings(std::move(settings)) {}
 
+    // Throws PackError unless signing can start: osslsigncode is there and
+    // the password's variable is set.
+    void checkReady() const;
+
     // Signs file in place (through a signed copy beside it, renamed over
     // it) and verifies it; description and url go into the signature.
     // With SOURCE_DATE_EPOCH set, that is the signing time. Throws PackError.
