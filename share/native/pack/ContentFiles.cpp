@@ -94,6 +94,12 @@ std::vector<PlacedFile> expandContent(const std::vector<ContentRule>& rules, con
         const auto fail = [&rule](const std::string& what) {
             return PackError(rule.origin + ": files: " + what);
         };
+        // The destination stays below app/, whoever made the rule.
+        const std::vector<std::string> destination = segments(rule.destination);
+        if ((!rule.destination.empty() && rule.destination[0] == '/') ||
+            std::find(destination.begin(), destination.end(), "..") != destination.end()) {
+            throw fail("\"" + rule.destination + "\" is not a folder below app/");
+        }
         const bool absolute = !rule.pattern.empty() && rule.pattern[0] == '/';
         std::vector<std::string> glob = segments(rule.pattern);
         if (std::find(glob.begin(), glob.end(), "..") != glob.end() &&
