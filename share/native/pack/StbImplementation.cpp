@@ -32,9 +32,6 @@ unsigned char* compressForPng(unsigned char* data, int length, int* outLength, i
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
-// A picture this large is no icon; the decoder refuses it before it
-// allocates the pixels.
-#define STBI_MAX_DIMENSIONS 4096
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
