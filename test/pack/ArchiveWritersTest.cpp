@@ -174,7 +174,7 @@ const Format formats[] = {
          std::istringstream lines(runTool({"zipinfo", archive.string()}));
          std::map<std::string, std::string> methods;
          for (std::string line; std::getline(lines, line);) {
-             // "-rw-r--r--  3.0 unx  3145728 b- stor 23-Nov-14 22:13 App-1.0/runtime/lib/modules"
+             // "-rw-r--r--  2.0 unx  3145728 bx stor 23-Nov-14 22:13 App-1.0/runtime/lib/modules"
              std::istringstream fields(line);
              std::string mode, version, system, size, kind, method, date, time, name;
              if (fields >> mode >> version >> system >> size >> kind >> method >> date >> time >> name) {
@@ -296,6 +296,25 @@ TEST(ZipWriterTest, RefusesALinkOutOfTheImage) {
                   std::string::npos)
             << e.what();
     }
+}
+
+// A file too large to hold in memory is stored and copied in pieces; its
+// CRC is still right.
+TEST(ZipWriterTest, AVeryLargeFileIsStoredWhole) {
+    PackScratch scratch;
+    pack::Image image;
+    image.target = *pack::findTarget("windows-x64");
+    image.root = scratch.path("image");
+    image.topDirName = "Big-1";
+    const fs::path big = scratch.write("image/runtime/lib/modules", "");
+    fs::resize_file(big, (std::uintmax_t{257} << 20) - 3);
+    std::ofstream(big, std::ios::binary | std::ios::in | std::ios::ate) << "end";
+    pack::StepLog log(stderr, false);
+    pack::makeZipWriter()->write(image, scratch.path("big.zip"), log);
+    EXPECT_NE(runTool({"unzip", "-t", scratch.path("big.zip").string()}).find("No errors detected"),
+              std::string::npos);
+    const std::string listing = runTool({"zipinfo", scratch.path("big.zip").string(), "Big-1/runtime/lib/modules"});
+    EXPECT_NE(listing.find(" 269484032 bx stor "), std::string::npos) << listing;
 }
 
 // More entries than a plain zip's end record counts need zip64's.
