@@ -18,6 +18,7 @@
 #include "FileTree.h"
 #include "Host.h"
 #include "IconFile.h"
+#include "IconSet.h"
 #include "PackTestSupport.h"
 #include "PeImage.h"
 #include "ResourceTree.h"
@@ -77,7 +78,8 @@ TEST(Image, ReadBackForWindowsAndLinux) {
     const stamp::Resource* version = resources.find(stamp::resource_type::version);
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->data, stamp::VersionResource::build(values, stamp::LauncherValues()));
-    const std::string ico = pack::readFile(fixture() / "icon.ico");
+    // The launcher carries every size of the icon set made of the manifest's icon.
+    const auto ico = pack::IconSet::fromFile(fixture() / "icon.ico").ico();
     const std::size_t images =
         stamp::IconFile::parse(stamp::Bytes(ico.begin(), ico.end())).images().size();
     EXPECT_EQ(std::count_if(resources.resources().begin(), resources.resources().end(),

@@ -230,7 +230,8 @@ int run(const std::vector<std::string>& args, std::FILE* out) {
         }
     }
 
-    OutputFolder outputs(options.out ? *options.out : manifest.file().parent_path() / "out");
+    // Absolute, so that the image root stands for itself in every check.
+    OutputFolder outputs(fs::absolute(options.out ? *options.out : manifest.file().parent_path() / "out"));
     outputs.removeDeadPartials();
     RemovalGuard work(host::makePrivateFolder());
 
