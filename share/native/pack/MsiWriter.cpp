@@ -9,7 +9,9 @@
 
 #include "Host.h"
 #include "MsiIdentity.h"
+#include "MsiSummaryTime.h"
 #include "PackError.h"
+#include "Reproducible.h"
 #include "Sha1.h"
 #include "StepLog.h"
 
@@ -90,9 +92,11 @@ std::vector<Entry> listImage(const fs::path& root) {
     return entries;
 }
 
-// An attribute value for wixl: XML-escaped, and with '$' doubled, since
-// its preprocessor reads "$(...)" (an environment variable, say) anywhere
-// and drops a lone '$'.
+// An attribute value for wixl: XML-escaped, and every '$' through a
+// variable defined at the top of the source. wixl's preprocessor expands
+// "$(...)" (an environment variable, say) anywhere, also after its own
+// escape "$$", and drops a lone '$'; a variable's value is not expanded
+// again.
 std::string xml(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -102,7 +106,7 @@ std::string xml(const std::string& text) {
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
-        case '$': out += "$$"; break;
+        case '$': out += "$(var.halyardDollar)"; break;
         case '\n': out += "&#10;"; break;
         case '\r': out += "&#13;"; break;
         case '\t': out += "&#9;"; break;
@@ -167,8 +171,9 @@ private:
 // The .wxs of an image.
 class Source {
 public:
-    Source(const Image& image, const std::vector<Entry>& entries)
-        : image(image), info(*image.info), entries(entries) {
+    // wixl takes sources relative to the folder of the .wxs only.
+    Source(const Image& image, const std::vector<Entry>& entries, const fs::path& sourceFolder)
+        : image(image), info(*image.info), sourceFolder(fs::absolute(sourceFolder).lexically_normal()) {
         for (const Entry& entry : entries) {
             (entry.isDirectory ? folders : files)[parentOf(entry.path)].push_back(&entry);
         }
@@ -178,6 +183,7 @@ public:
         out.clear();
         const std::string name = fileNameOf(info.name);
         line(0, "<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+        line(0, "<?define halyardDollar=\"$\"?>");
         line(0, "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">");
         line(1, "<Product" + Attributes()
                                 .add("Id", productCode(info.identifier, info.version))
@@ -248,7 +254,7 @@ private:
             image.icoFile.empty() ? (image.root / image.launcherFile).string() : image.icoFile.string();
         // Windows Installer takes an icon from an .exe only when the Id says so.
         const std::string iconId = image.icoFile.empty() ? "ProductIcon.exe" : "ProductIcon.ico";
-        line(2, "<Icon" + Attributes().add("Id", iconId).add("SourceFile", iconSource).str() + "/>");
+        line(2, "<Icon" + Attributes().add("Id", iconId).add("SourceFile", relative(iconSource)).str() + "/>");
         property("ARPPRODUCTICON", iconId);
         property("ARPCOMMENTS", info.description);
         property("ARPNOMODIFY", "1");
@@ -307,7 +313,7 @@ private:
                 line(depth + 1, "<File" + Attributes()
                                              .add("Id", fileId(file->path))
                                              .add("Name", baseName(file->path))
-                                             .add("Source", file->source.string())
+                                             .add("Source", relative(file->source))
                                              .add("KeyPath", "yes")
                                              .str() + (file->path == image.launcherFile ? ">" : "/>"));
                 if (file->path == image.launcherFile) {
@@ -321,15 +327,17 @@ private:
                 line(depth, "</Component>");
             }
         }
+        const auto folderList = folders.find(path);
         if (!removeWritten) {
             // No file of its own: the folder is the key path, and an empty
             // folder of the image is made.
             component(depth, tableId("c", path + "/"), path + "/");
-            line(depth + 1, "<CreateFolder/>");
+            if (folderList == folders.end()) {
+                line(depth + 1, "<CreateFolder/>");
+            }
             line(depth + 1, removeFolder);
             line(depth, "</Component>");
         }
-        const auto folderList = folders.find(path);
         if (folderList == folders.end()) {
             return;
         }
@@ -398,9 +406,13 @@ private:
         line(depth, "</Directory>");
     }
 
+    std::string relative(const fs::path& path) const {
+        return fs::absolute(path).lexically_normal().lexically_relative(sourceFolder).generic_string();
+    }
+
     const Image& image;
     const PackageInfo& info;
-    const std::vector<Entry>& entries;
+    fs::path sourceFolder;
     std::map<std::string, std::vector<const Entry*>> files;
     std::map<std::string, std::vector<const Entry*>> folders;
     std::vector<std::string> componentIds;
@@ -508,7 +520,7 @@ public:
         if (launcher == entries.end()) {
             throw PackError((image.root / image.launcherFile).string() + ": no launcher in the image");
         }
-        const std::string source = Source(image, entries).text();
+        const std::string source = Source(image, entries, output.parent_path()).text();
 
         std::uint64_t bytes = 0;
         for (const Entry& entry : entries) {
@@ -531,6 +543,9 @@ public:
             const std::string platform = image.target.cpu == Target::Cpu::arm64 ? "Arm64" : "x64";
             host::runChecked("msibuild", {"msibuild", output.string(), "-s", info.name, info.vendor,
                                           platform + ";1033", packageCode(inputs)});
+            if (const auto epoch = sourceDateEpoch()) {
+                setSummaryTimes(output, *epoch);
+            }
             step.done();
         }
     }
