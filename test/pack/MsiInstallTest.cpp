@@ -323,6 +323,21 @@ TEST_F(MsiInstallTest, PerUserInstallStartsAndUninstallsCleanly) {
               "\"" + exe + "\" \"%1\"");
     EXPECT_EQ(wine.values("HKCR\\.hellouser")["(Default)"], "org.example.msi.user.hellouser");
     expectStarts(exe, "1.0");
+    {
+        // Opened through the association, the file's path reaches the
+        // application.
+        const fs::path document = profile / "Documents/a letter.hellouser";
+        fs::create_directories(document.parent_path());
+        std::ofstream(document) << "hello\n";
+        const std::string windowsDocument =
+            "C:\\users\\" + profile.filename().string() + "\\Documents\\a letter.hellouser";
+        const fs::path said = work / "opened.txt";
+        ScopedEnv out("HELLO_MSI_OUT", windowsPath(said));
+        const Result opened = wine.run({"cmd", "/c", "start", "/wait", "", windowsDocument});
+        EXPECT_EQ(opened.exitCode, 0) << opened.output;
+        EXPECT_NE(fileBytes(said).find("\narg=" + windowsDocument + "\n"), std::string::npos) << fileBytes(said);
+        fs::remove(document);
+    }
 
     const Result removed = wine.msiexec("/x", msi, work / "uninstall.log");
     ASSERT_EQ(removed.exitCode, 0) << removed.output;

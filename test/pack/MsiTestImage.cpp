@@ -22,15 +22,16 @@ void writeFile(const fs::path& path, const std::string& text) {
     }
 }
 
-// Hello.class, compiled once per build tree.
+// Hello.class, compiled once per build tree (again when its source changed).
 fs::path helloClass() {
     const fs::path classes = msiWorkDir() / "classes";
     const fs::path compiled = classes / "Hello.class";
-    if (!fs::exists(compiled)) {
+    const fs::path source = sourceDir / "test/pack/msi/Hello.java";
+    if (!fs::exists(compiled) || fs::last_write_time(compiled) < fs::last_write_time(source)) {
         fs::create_directories(classes);
         std::string output;
         const int rc = host::run({javac.string(), "--release", "17", "-d", classes.string(),
-                                  (sourceDir / "test/pack/msi/Hello.java").string()},
+                                  source.string()},
                                  &output);
         if (rc != 0) {
             throw std::runtime_error("javac failed: " + output);

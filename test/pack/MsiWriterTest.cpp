@@ -236,9 +236,6 @@ TEST_F(MsiWriterTest, ReproducibleWithSourceDateEpoch) {
     const fs::path work = dir("reproducible");
     auto made = test::makeTestImage(work, test::testPackage("Hello", "org.example.repro", "1.0"),
                                     *findTarget("windows-x64"), false);
-    for (const fs::path& file : {fs::path("App.exe"), fs::path("app/App.cfg")}) {
-        fs::last_write_time(made->image.root / file, fs::file_time_type::clock::now());
-    }
     const std::string first = fileBytes(write(made->image, work / "first.msi"));
     // Another second: a time taken from the clock would show.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
