@@ -149,7 +149,8 @@ public:
     std::string registryKeys() const {
         std::string keys;
         for (const char* hive : {"HKCU", "HKLM"}) {
-            const fs::path file = prefix.string() + "." + hive + ".reg";
+            // One file per test process: the cases may run side by side.
+            const fs::path file = prefix.string() + "." + hive + "." + std::to_string(::getpid()) + ".reg";
             const Result result = run({"reg", "export", hive, windowsPath(file), "/y"});
             EXPECT_EQ(result.exitCode, 0) << result.output;
             // UTF-16; the names looked for are ASCII.
@@ -157,6 +158,7 @@ public:
             for (std::size_t i = 0; i + 1 < wide.size(); i += 2) {
                 keys += wide[i + 1] == 0 ? wide[i] : '?';
             }
+            fs::remove(file);
         }
         return keys;
     }
