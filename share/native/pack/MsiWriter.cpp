@@ -1,7 +1,9 @@
 #include "MsiWriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <system_error>
@@ -445,7 +447,8 @@ void writeText(const fs::path& path, const std::string& text) {
 }
 
 // What the package is made of, for its package code: the target, the
-// source and every file's path and bytes.
+// source and every file's path, time and bytes (the cabinet records each
+// file's modification time).
 Sha1::Digest digestInputs(const Image& image, const std::string& source,
                           const std::vector<Entry>& entries, StepLog::Step& step) {
     Sha1 sha;
@@ -453,7 +456,9 @@ Sha1::Digest digestInputs(const Image& image, const std::string& source,
     sha.update(source);
     std::vector<char> buffer(1 << 20);
     auto addFile = [&](const std::string& name, const fs::path& path) {
-        sha.update(name + "\n");
+        const auto time = fs::last_write_time(path).time_since_epoch();
+        sha.update(name + "\n" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time).count()) +
+                   "\n");
         std::ifstream file(path, std::ios::binary);
         if (!file) {
             throw PackError(path.string() + ": cannot read");
@@ -526,23 +531,29 @@ public:
         for (const Entry& entry : entries) {
             bytes += entry.size;
         }
-        Sha1::Digest inputs;
-        {
-            StepLog::Step step = log.begin(image.target.name + ": msi package code", bytes);
-            inputs = digestInputs(image, source, entries, step);
-            step.done();
-        }
-
         TemporaryFile wxs(output.string() + ".wxs");
         writeText(wxs.get(), source);
+        // The package code (a digest of every byte) is only needed after
+        // wixl: both read the image at once. (The future waits for the
+        // digest when wixl fails, before the step it advances goes.)
+        StepLog::Step digestStep = log.begin(image.target.name + ": msi package code", bytes);
+        std::future<Sha1::Digest> inputs = std::async(std::launch::async, [&] {
+            return digestInputs(image, source, entries, digestStep);
+        });
         {
             StepLog::Step step = log.begin(image.target.name + ": msi (wixl)");
             // wixl knows no ARM64: both get x64 tables (64-bit components,
             // ProgramFiles64Folder), and the summary says ARM64 below.
             host::runChecked("wixl", {"wixl", "-a", "x64", "-o", output.string(), wxs.get().string()});
+            step.done();
+        }
+        const std::string code = packageCode(inputs.get());
+        digestStep.done();
+        {
+            StepLog::Step step = log.begin(image.target.name + ": msi summary (msibuild)");
             const std::string platform = image.target.cpu == Target::Cpu::arm64 ? "Arm64" : "x64";
             host::runChecked("msibuild", {"msibuild", output.string(), "-s", info.name, info.vendor,
-                                          platform + ";1033", packageCode(inputs)});
+                                          platform + ";1033", code});
             if (const auto epoch = sourceDateEpoch()) {
                 setSummaryTimes(output, *epoch);
             }
