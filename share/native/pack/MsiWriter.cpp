@@ -53,6 +53,43 @@ bool isWindowsName(const std::string& name) {
     return true;
 }
 
+// True when UTF-8 text has only characters of Windows-1252: wixl writes
+// the tables in that code page and drops a string with any other
+// character whole (also with Codepage 65001), so that a product would
+// lose its name without a word.
+bool fitsWindows1252(const std::string& text) {
+    static const std::set<std::uint32_t> upper = {
+        0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+        0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = code << 6 | (next & 0x3Fu);
+        }
+        if ((code >= 0x80 && code < 0xA0) || (code > 0xFF && upper.count(code) == 0)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+void checkWindows1252(const std::string& what, const std::string& text) {
+    if (!fitsWindows1252(text)) {
+        throw PackError(what + " " + text + ": an MSI made by wixl holds only Windows-1252 text");
+    }
+}
+
 // Every file and folder below root, sorted by path so that the tables and
 // the cabinet come out in the same order on every run. Links are
 // followed: an image may link its runtime in place of a copy.
@@ -73,6 +110,7 @@ std::vector<Entry> listImage(const fs::path& root) {
         Entry entry;
         entry.path = it->path().lexically_relative(root).generic_string();
         entry.source = it->path();
+        checkWindows1252("file", it->path().string());
         if (!isWindowsName(baseName(entry.path))) {
             throw PackError(it->path().string() + ": a name Windows cannot hold");
         }
@@ -514,6 +552,14 @@ public:
                 association.extension.find_first_of(" .") != std::string::npos) {
                 throw PackError("association " + association.extension + ": not a file extension");
             }
+        }
+        for (const auto& [what, text] : std::vector<std::pair<std::string, std::string>>{
+                 {"name", info.name}, {"vendor", info.vendor}, {"description", info.description},
+                 {"homepage", info.homepage}}) {
+            checkWindows1252(what, text);
+        }
+        for (const FileAssociation& association : info.associations) {
+            checkWindows1252("association", association.description);
         }
         log.note(image.target.name + ": msi upgrade code " + upgradeCode(info.identifier) +
                  " (from identifier " + info.identifier + ": keep the identifier to keep it)");
