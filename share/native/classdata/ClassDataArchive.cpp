@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "ArchiveKey.h"
+#include "ArchiveSafety.h"
 #include "Errors.h"
 #include "FileSystem.h"
 #include "Immortal.h"
 #include "LauncherVersion.h"
 #include "Logging.h"
 #include "Paths.h"
+#include "PrivateFiles.h"
 #include "RuntimeFiles.h"
 #include "RuntimeRelease.h"
 #include "SysInfo.h"
@@ -70,6 +72,8 @@ void finishPendingArchive() {
         }
         if (!archive.empty() && pending->store.promote(archive)) {
             pending->store.removeOtherArchives();
+        } else if (archive.empty()) {
+            pending->store.recordFailure();
         }
         // A run killed while this one made its archive left its files.
         pending->store.removeDeadTemps();
@@ -124,6 +128,10 @@ ClassDataArchive::ClassDataArchive(ArchiveMechanism kind, ArchiveStore files,
 std::optional<ClassDataArchive> ClassDataArchive::plan(const Launch& launch) {
     if (const wchar_t* reason = refusal(launch)) {
         trace(L"No class data archive: ", reason);
+        return std::nullopt;
+    }
+    if (const auto reason = archiveSafetyRefusal(launch.cacheDir)) {
+        trace(L"No class data archive: ", *reason);
         return std::nullopt;
     }
     const std::optional<RuntimeRelease> release = RuntimeRelease::load(launch.runtimeDir);
@@ -182,13 +190,17 @@ std::optional<ClassDataArchive> ClassDataArchive::plan(const Launch& launch) {
 }
 
 NativeStringArray ClassDataArchive::launchOptions() const {
-    if (files.hasCompleteArchive()) {
+    if (files.beginUse()) {
         trace(L"Class data archive: ", files.archivePath());
         NativeStringArray options = archiveUseOptions(kind, files.archivePath());
         options.insert(options.end(), useExtra.begin(), useExtra.end());
         return options;
     }
-    if (!FileSystem::makeDirectories(files.dir())) {
+    if (files.makingFailedRecently()) {
+        trace(L"No class data archive, its making failed less than a day ago: ", files.archivePath());
+        return {};
+    }
+    if (!PrivateFiles::makeTrustedDirectory(files.dir())) {
         trace(L"No class data archive, cannot make directory ", files.dir());
         return {};
     }
