@@ -27,9 +27,13 @@ NativeString because(const std::string& path, const wchar_t* what) {
     return (tstrings::Builder() << L"\"" << tstrings::fromUtf8(path) << L"\" " << what).str();
 }
 
-// Judges the directories from path up, links not followed: nullopt when
-// each is trusted, or why one is not. Below a link the walk goes on along
-// the link's own path; the target's chain is judged on its own.
+// Judges the directories from path up to /, links not followed: nullopt
+// when each is trusted, or why one is not. Each belongs to the user or root
+// and nobody else can write to it; a sticky one of root's (as /tmp) may be
+// a parent. The walk does not stop at the first of root's: a folder of
+// root's in a directory anyone can write to can be renamed away and
+// replaced. Below a link the walk goes on along the link's own path; the
+// target's chain is judged on its own.
 std::optional<NativeString> distrustChain(std::string path, bool archiveDir) {
     const uid_t self = geteuid();
     while (true) {
@@ -44,13 +48,9 @@ std::optional<NativeString> distrustChain(std::string path, bool archiveDir) {
             }
         } else if (!S_ISDIR(info.st_mode)) {
             return because(path, L"is not a directory");
-        } else if (rootOwned && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
-            // Only root can change what is below: nothing further up matters.
-            return std::nullopt;
         } else if (rootOwned && !archiveDir && (info.st_mode & S_ISVTX)) {
             // As /tmp: others may add names, but not rename or remove ours.
-            return std::nullopt;
-        } else if (info.st_uid != self) {
+        } else if (!rootOwned && info.st_uid != self) {
             return because(path, L"belongs to another user");
         } else if (info.st_mode & (S_IWGRP | S_IWOTH)) {
             return because(path, L"can be written by other users");
@@ -83,7 +83,7 @@ std::optional<NativeString> distrust(const NativeString& dir) {
     struct stat info {};
     bool archiveDir = true;
     while (lstat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT || path == "/") {
+        if ((errno != ENOENT && errno != ENOTDIR) || path == "/") {
             return because(path, L"cannot be examined");
         }
         path = native(parentOf(path));

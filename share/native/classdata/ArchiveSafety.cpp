@@ -75,7 +75,7 @@ std::optional<NativeString> archiveSafetyRefusal(const NativeString& cacheDir) {
         return L"the cache directory's path is longer than the runtime takes: " + cacheDir;
     }
     if (auto reason = PrivateFiles::distrust(cacheDir)) {
-        return L"the cache directory is not the user's own: " + *reason;
+        return L"the cache directory cannot be trusted: " + *reason;
     }
     return std::nullopt;
 }

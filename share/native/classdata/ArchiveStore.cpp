@@ -22,6 +22,9 @@ const NativeString failureMark = L".failed-";
 
 // A failed making is tried again after this long, or with other inputs.
 constexpr long long failureBackoffSeconds = 24 * 60 * 60;
+// Room left for the largest archives seen (an ahead-of-time cache of a few
+// thousand classes takes some 60 MB) and the record beside them.
+constexpr std::uint64_t roomForMaking = 128ULL * 1024 * 1024;
 
 // JDK 17 refuses to open a path of MAX_PATH (2,048) bytes or more, its
 // dump's included, and ends the application with 1.
@@ -232,6 +235,18 @@ bool ArchiveStore::makingFailedRecently() const {
         }
     }
     return false;
+}
+
+bool ArchiveStore::mayMake() const {
+    if (makingFailedRecently()) {
+        return false;
+    }
+    const auto room = FileSystem::freeSpace(directory);
+    if (room && *room < roomForMaking) {
+        recordFailure();
+        return false;
+    }
+    return true;
 }
 
 bool ArchiveStore::sweep() const {

@@ -58,7 +58,11 @@ public:
     // step), so that starts within the next day do not try again; a change
     // of any input gives another key, which is tried at once.
     void recordFailure() const;
-    bool makingFailedRecently() const;
+    // False when the last making failed less than a day ago, or when the
+    // volume has too little room for an archive (recorded as a failure: a
+    // dump that runs out of room ends the application with 1 on some
+    // runtimes). Call once the directory is there.
+    bool mayMake() const;
 
     // Removes the temporary files and run marks of processes that no longer
     // run; a dead start's mark of this archive removes the archive too.
@@ -71,6 +75,7 @@ private:
     NativeString sealPath() const;
     NativeString runMarkPath() const;
     NativeString failurePrefix() const;
+    bool makingFailedRecently() const;
     // removeDeadTemps; true when it removed the archive.
     bool sweep() const;
 

@@ -196,12 +196,13 @@ NativeStringArray ClassDataArchive::launchOptions() const {
         options.insert(options.end(), useExtra.begin(), useExtra.end());
         return options;
     }
-    if (files.makingFailedRecently()) {
-        trace(L"No class data archive, its making failed less than a day ago: ", files.archivePath());
-        return {};
-    }
     if (!PrivateFiles::makeTrustedDirectory(files.dir())) {
         trace(L"No class data archive, cannot make directory ", files.dir());
+        return {};
+    }
+    if (!files.mayMake()) {
+        trace(L"No class data archive, making failed less than a day ago or the disk is nearly full: ",
+              files.archivePath());
         return {};
     }
     files.removeDeadTemps();

@@ -13,10 +13,10 @@
 namespace PrivateFiles {
 
 // Why dir cannot hold this user's archives, or nullopt when it can. On
-// Linux the directory and each parent up to the first one that only root
-// can change (or a sticky directory such as /tmp, as a parent) must belong
-// to the user and be writable by nobody else, a link among them belonging
-// to the user or root; on Windows none of them may be a reparse point
+// Linux the directory and each parent up to / must belong to the user or
+// root and be writable by nobody else (a sticky directory of root's such as
+// /tmp may be a parent), a link among them belonging to the user or root;
+// on Windows none of them may be a reparse point
 // (a link or junction) and each must be owned by the user, up to the first
 // owned by the system or the administrators. A directory not made yet is
 // judged by its nearest existing parent.
