@@ -176,6 +176,20 @@ TEST_P(ClassDataArchive, FolderThroughALinkIsNeitherUsedNorFilled) {
     EXPECT_EQ(namesIn(elsewhere), (std::vector<std::string>{archive, archive + ".seal"}));
 }
 
+// The archive folder owned by another (Unix) user, which Wine reports as
+// the anonymous SID: the archive in it is not used, nothing is made there.
+TEST_P(ClassDataArchive, FolderOfAnotherUserIsNeitherUsedNorFilled) {
+    run({});
+    const std::string archive = completeArchive();
+    ASSERT_FALSE(archive.empty());
+    const fs::path folder = appCache();
+    startOnHost(L"Z:\\bin\\chown", {L"65534", folder.filename().wstring()}, image.localAppData());
+    Sleep(500);
+    expectSameAsJava(run({L"exit:4"}), {L"exit:4"}, "folder of another user");
+    EXPECT_EQ(archivedAppClasses(), 0);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{archive, archive + ".seal"}));
+}
+
 // Two copies of one image, started in turn: each keeps its archive.
 TEST_P(ClassDataArchive, TwoCopiesOfOneImageStayWarm) {
     RuntimeImage copy{L"image copy"};
