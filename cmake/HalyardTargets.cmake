@@ -92,9 +92,11 @@ set(HALYARD_CORE_SOURCES
 set(HALYARD_CLASSDATA_SOURCES
   "${_src}/share/native/classdata/ArchiveKey.cpp"
   "${_src}/share/native/classdata/ArchiveMechanism.cpp"
+  "${_src}/share/native/classdata/ArchiveSafety.cpp"
   "${_src}/share/native/classdata/ArchiveStore.cpp"
   "${_src}/share/native/classdata/ClassDataArchive.cpp"
   "${_src}/share/native/classdata/Fnv1a64.cpp"
+  "${_src}/share/native/classdata/PrivateFiles.cpp"
   "${_src}/share/native/classdata/RuntimeRelease.cpp")
 # The launcher's version, for the core (part of every class-data archive's
 # key: a new launcher makes new archives).
@@ -123,7 +125,8 @@ set(HALYARD_WINDOWS_SOURCES
   "${_src}/windows/native/common/WinSysInfo.cpp"
   "${_src}/windows/native/applauncher/RunExecutorWithMsgLoop.cpp"
   "${_src}/windows/native/classdata/WinArchiveBuilderProcess.cpp"
-  "${_src}/windows/native/classdata/WinArchiveBuildLock.cpp")
+  "${_src}/windows/native/classdata/WinArchiveBuildLock.cpp"
+  "${_src}/windows/native/classdata/WinPrivateFiles.cpp")
 set(HALYARD_WINDOWS_INCLUDES "${_src}/windows/native/common" "${_src}/windows/native/applauncher")
 
 set(HALYARD_LINUX_SOURCES
@@ -136,7 +139,8 @@ set(HALYARD_LINUX_SOURCES
   "${_src}/linux/native/common/LinuxRuntimeFiles.cpp"
   "${_src}/linux/native/common/LinuxSysInfo.cpp"
   "${_src}/linux/native/classdata/LinuxArchiveBuilderProcess.cpp"
-  "${_src}/linux/native/classdata/LinuxArchiveBuildLock.cpp")
+  "${_src}/linux/native/classdata/LinuxArchiveBuildLock.cpp"
+  "${_src}/linux/native/classdata/LinuxPrivateFiles.cpp")
 set(HALYARD_LINUX_INCLUDES "${_src}/linux/native/common")
 
 add_library(halyard_classdata STATIC ${HALYARD_CLASSDATA_SOURCES})
@@ -152,7 +156,7 @@ if(WIN32)
   set(HALYARD_PLATFORM windows)
   add_library(halyard_windows STATIC ${HALYARD_WINDOWS_SOURCES})
   target_include_directories(halyard_windows PUBLIC ${HALYARD_WINDOWS_INCLUDES})
-  target_link_libraries(halyard_windows PUBLIC halyard_core shell32 user32 kernel32)
+  target_link_libraries(halyard_windows PUBLIC halyard_core shell32 user32 advapi32 kernel32)
   set(HALYARD_PLATFORM_SOURCES ${HALYARD_WINDOWS_SOURCES})
   set(HALYARD_PLATFORM_INCLUDES ${HALYARD_WINDOWS_INCLUDES})
 else()

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,7 +112,18 @@ protected:
     }
 
     fs::path cache() const { return image.scratch("cache"); }
-    fs::path appCache() const { return cache() / "My App"; }
+    // The one folder the launcher keeps this image's archives in.
+    fs::path appCache() const {
+        const std::vector<std::string> names = namesIn(cache());
+        return cache() / (names.size() == 1 ? names[0] : "(not one folder)");
+    }
+    // Its name, learnt from a run; the cache is empty again afterwards.
+    std::string appCacheName() {
+        run({});
+        const std::string name = appCache().filename().string();
+        fs::remove_all(cache());
+        return name;
+    }
     EnvChanges cacheEnv(const EnvChanges& more = {}) const {
         EnvChanges env{{"XDG_CACHE_HOME", cache().string()}};
         env.insert(env.end(), more.begin(), more.end());
@@ -123,25 +136,25 @@ protected:
 
     // What plain java prints for the same class path and arguments.
     RunResult plainJava(const std::vector<std::string>& args, const Jdk& runtime,
-                        const fs::path& appDir) const {
+                        const fs::path& appDir, const EnvChanges& env = {}) const {
         std::vector<std::string> javaArgs = {
             "-cp", (appDir / "cds-lib.jar").string() + ":" + (appDir / "cds-app.jar").string(),
             "probe.cds.CdsApp"};
         javaArgs.insert(javaArgs.end(), args.begin(), args.end());
-        RunOptions options = image.runOptions(javaArgs, {});
+        RunOptions options = image.runOptions(javaArgs, env);
         options.outFile = image.scratch("java-stdout");
         options.errFile = image.scratch("java-stderr");
         return runProgram(runtime.home / "bin" / "java", options);
     }
 
     void expectSameAsJava(const RunResult& result, const std::vector<std::string>& args,
-                          const std::string& what) const {
-        expectSameAsJava(result, args, what, jdk, image.appDir());
+                          const std::string& what, const EnvChanges& env = {}) const {
+        expectSameAsJava(result, args, what, jdk, image.appDir(), env);
     }
     void expectSameAsJava(const RunResult& result, const std::vector<std::string>& args,
                           const std::string& what, const Jdk& runtime,
-                          const fs::path& appDir) const {
-        const RunResult java = plainJava(args, runtime, appDir);
+                          const fs::path& appDir, const EnvChanges& env = {}) const {
+        const RunResult java = plainJava(args, runtime, appDir, env);
         ASSERT_EQ(java.exitCode, result.exitCode) << what << "\n" << result.err;
         EXPECT_EQ(java.signal, result.signal) << what;
         EXPECT_EQ(java.out, result.out) << what;
@@ -180,6 +193,9 @@ protected:
     // own classes out when the class path has a blank in it, as the test
     // images' has; classes of the class library it loaded are in it.)
     int archivedClasses(const EnvChanges& env = {}) const {
+        return archivedClassesOf(image.exe(), env);
+    }
+    int archivedClassesOf(const fs::path& exe, const EnvChanges& env = {}) const {
         const auto shared = [](const RunResult& result) {
             int count = 0;
             for (const std::string& line : result.outLines()) {
@@ -195,7 +211,14 @@ protected:
                                                     (image.appDir() / "cds-app.jar").string(),
                                          "probe.cds.CdsApp"},
                                         cacheEnv(diagnostic)));
-        return shared(run({}, diagnostic)) - shared(java);
+        return shared(runProgram(exe, image.runOptions({}, cacheEnv(diagnostic)))) - shared(java);
+    }
+
+    // A run with the debug trace on.
+    RunResult debugRun(const EnvChanges& env = {}) const {
+        EnvChanges debug = env;
+        debug.emplace_back("ORVANE_DEBUG", "true");
+        return run({}, debug);
     }
 
     void expectImageUntouched() const {
@@ -355,7 +378,8 @@ TEST_P(Cds, MovedImageGetsAnArchiveOfItsOwn) {
                      moved / "app");
     awaitBuilders(moved / "My App");
     fs::rename(moved, image.root());
-    EXPECT_NE(completeArchive(), before);
+    // A folder of its own, beside the first one, which stays.
+    EXPECT_EQ(namesIn(cache()).size(), 2u);
 }
 
 TEST_P(Cds, OtherRuntimeGetsAnArchiveOfItsOwn) {
@@ -463,12 +487,15 @@ TEST_P(CdsDamage, IsNeverUsedAndIsMadeAgain) {
     EXPECT_GT(archivedClasses(), 0);
 }
 
-// Where no archive can be kept, the application starts as it always did.
+// Where no archive can be kept, the application starts as it always did,
+// and the debug trace says why in one line.
 struct NoArchiveCase {
     std::string name;
     EnvChanges env;
     // Made before the run, relative to the scratch directory: a file.
     std::string file;
+    // What the trace line says after "No class data archive".
+    std::string reason;
 };
 
 void PrintTo(const NoArchiveCase& row, std::ostream* os) { *os << row.name; }
@@ -482,6 +509,18 @@ protected:
         expectImageUntouched();
     }
 };
+
+// One line of the trace that has every fragment, or the whole trace.
+std::string traceLineWith(const RunResult& result, const std::vector<std::string>& fragments) {
+    for (const std::string& line : result.errLines()) {
+        if (std::all_of(fragments.begin(), fragments.end(), [&line](const std::string& part) {
+                return line.find(part) != std::string::npos;
+            })) {
+            return line;
+        }
+    }
+    return "no trace line with " + ::testing::PrintToString(fragments) + " in\n" + result.err;
+}
 
 TEST_P(CdsNoArchive, RunsAsWithout) {
     const NoArchiveCase& row = std::get<1>(GetParam());
@@ -498,18 +537,304 @@ TEST_P(CdsNoArchive, RunsAsWithout) {
             }
         }
     }
-    expectSameAsJava(image.run({"exit:4"}, env), {"exit:4"}, row.name);
-    EXPECT_EQ(namesIn(appCache()), std::vector<std::string>{});
+    expectSameAsJava(image.run({"exit:4"}, env), {"exit:4"}, row.name, env);
+    EXPECT_EQ(namesIn(cache()), std::vector<std::string>{});
     EXPECT_EQ(namesIn(image.home() / ".cache"), std::vector<std::string>{});
+
+    env.emplace_back("ORVANE_DEBUG", "true");
+    const std::string line = traceLineWith(image.run({}, env), {"No class data archive", row.reason});
+    EXPECT_EQ(line.rfind("[TRACE] ", 0), 0u) << line;
+}
+
+// A path that, with the cache folder's own name and the store's longest
+// file name, is about 2,000 characters long.
+std::string longCachePath() {
+    std::string path = "{scratch}";
+    while (path.size() < 1950) {
+        path += "/" + std::string(60, 'd');
+    }
+    return path;
 }
 
 const NoArchiveCase noArchiveCases[] = {
-    {"CacheBaseIsAFile", {{"XDG_CACHE_HOME", "{scratch}/cache"}}, "cache"},
-    {"AppCacheIsAFile", {}, "cache/My App"},
+    {"CacheBaseIsAFile", {{"XDG_CACHE_HOME", "{scratch}/cache"}}, "cache", "is not a directory"},
     // Nothing can be made below /proc, not even by root.
-    {"CacheUnwritable", {{"XDG_CACHE_HOME", "/proc/self/cache"}}, ""},
-    {"NoUsableCacheBase", {{"XDG_CACHE_HOME", "relative"}, {"HOME", "relative"}}, ""},
+    {"CacheUnwritable", {{"XDG_CACHE_HOME", "/proc/self/cache"}}, "", "cannot make directory"},
+    {"NoUsableCacheBase", {{"XDG_CACHE_HOME", "relative"}, {"HOME", "relative"}}, "",
+     "no user cache directory"},
+    {"CachePathOfAbout2000Characters", {{"XDG_CACHE_HOME", longCachePath()}}, "",
+     "longer than the runtime takes"},
+    // The runtime reads these itself; the launcher's archive options would
+    // clash with them (JDK 17 refuses to start, JDK 25 ends with 1).
+    {"ToolOptionsShareOff", {{"JAVA_TOOL_OPTIONS", "-Dx=1 -Xshare:off"}}, "",
+     "JAVA_TOOL_OPTIONS has -Xshare:off"},
+    {"JavaOptionsArchiveFile", {{"_JAVA_OPTIONS", "-XX:SharedArchiveFile={scratch}/own.jsa"}}, "",
+     "_JAVA_OPTIONS has -XX:SharedArchiveFile="},
+    {"ToolOptionsQuotedArchiveAtExit",
+     {{"JAVA_TOOL_OPTIONS", "-Dtitle='a b' \"-XX:ArchiveClassesAtExit={scratch}/own.jsa\""}}, "",
+     "JAVA_TOOL_OPTIONS has -XX:ArchiveClassesAtExit="},
+    {"ToolOptionsFlagsFile", {{"JAVA_TOOL_OPTIONS", "-XX:Flags={scratch}/flags"}}, "",
+     "JAVA_TOOL_OPTIONS has -XX:Flags="},
 };
+
+// The cache against other users, links, damage, full disks and odd package
+// names. The tests run as root: another user is the owner of nobody's id,
+// which root's launcher must distrust as any user's would.
+constexpr uid_t otherUser = 65534;
+
+class CdsHostile : public CdsFixture, public ::testing::TestWithParam<Jdk> {
+protected:
+    CdsHostile() : CdsFixture(GetParam()) {}
+    void TearDown() override { expectImageUntouched(); }
+
+    // Runs the image in the background until its application has started,
+    // then calls during(); the result once it has ended.
+    template <class During>
+    RunResult runWhile(const std::vector<std::string>& args, const std::string& outName,
+                       During during) const {
+        RunOptions options = image.runOptions(args, cacheEnv());
+        options.outFile = image.scratch(outName + "-out");
+        options.errFile = image.scratch(outName + "-err");
+        ChildProcess process(image.exe(), options);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (readFile(options.outFile).find("args") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        during(process);
+        return process.wait();
+    }
+};
+
+// A cache folder another user could have filled: the planted archive with a
+// seal that matches is never used, nothing is made there.
+struct PlantedCase {
+    std::string name;
+    // Makes the cache below base, whose folder for this image is named
+    // folder; the folder's path.
+    fs::path (*plant)(const fs::path& base, const std::string& folder);
+    std::string reason;
+};
+
+void PrintTo(const PlantedCase& row, std::ostream* os) { *os << row.name; }
+
+fs::path stickyBase(const fs::path& base) {
+    fs::create_directories(base);
+    fs::permissions(base, fs::perms::all | fs::perms::sticky_bit);
+    return base;
+}
+
+const PlantedCase plantedCases[] = {
+    {"FolderOfAnotherUserInASharedPlace",
+     [](const fs::path& base, const std::string& folder) {
+         const fs::path dir = stickyBase(base) / folder;
+         fs::create_directory(dir);
+         EXPECT_EQ(chown(dir.c_str(), otherUser, otherUser), 0);
+         return dir;
+     },
+     "belongs to another user"},
+    {"FolderWritableByItsGroup",
+     [](const fs::path& base, const std::string& folder) {
+         const fs::path dir = base / folder;
+         fs::create_directories(dir);
+         fs::permissions(dir, fs::perms::owner_all | fs::perms::group_all);
+         return dir;
+     },
+     "can be written by other users"},
+    {"ParentWritableByAll",
+     [](const fs::path& base, const std::string& folder) {
+         fs::create_directories(base / folder);
+         fs::permissions(base, fs::perms::all);
+         return base / folder;
+     },
+     "can be written by other users"},
+    {"LinkOfAnotherUserInASharedPlace",
+     [](const fs::path& base, const std::string& folder) {
+         const fs::path target = base.parent_path() / "link target";
+         fs::create_directories(target);
+         fs::permissions(target, fs::perms::owner_all);
+         fs::create_directory_symlink(target, stickyBase(base) / folder);
+         EXPECT_EQ(lchown((base / folder).c_str(), otherUser, otherUser), 0);
+         return target;
+     },
+     "is a link of another user"},
+};
+
+class CdsPlanted : public CdsFixture,
+                   public ::testing::TestWithParam<std::tuple<Jdk, PlantedCase>> {
+protected:
+    CdsPlanted() : CdsFixture(std::get<0>(GetParam())) {}
+    void TearDown() override { expectImageUntouched(); }
+};
+
+TEST_P(CdsPlanted, IsNeitherUsedNorFilled) {
+    const PlantedCase& row = std::get<1>(GetParam());
+    // A real archive of this image and its seal, as another user could copy.
+    run({});
+    const std::string archive = completeArchive();
+    ASSERT_FALSE(archive.empty());
+    const std::string folder = appCache().filename().string();
+    const fs::path base = image.scratch("shared");
+    const fs::path planted = row.plant(base, folder);
+    // Moved, not copied: the seal names the file's identity.
+    fs::rename(appCache() / archive, planted / archive);
+    fs::rename(appCache() / (archive + ".seal"), planted / (archive + ".seal"));
+    const auto plantedBefore = listing(planted);
+
+    const EnvChanges shared{{"XDG_CACHE_HOME", base.string()}};
+    expectSameAsJava(run({"exit:4"}, shared), {"exit:4"}, row.name);
+    EXPECT_EQ(archivedClasses(shared), 0);
+    EXPECT_EQ(listing(planted), plantedBefore);
+    const std::string line =
+        traceLineWith(debugRun(shared), {"No class data archive", row.reason, "shared"});
+    EXPECT_EQ(line.rfind("[TRACE] ", 0), 0u) << line;
+}
+
+// The seal's temporary name, taken by a link to a file of the user's while
+// the first run goes on: the link is removed, never written through.
+TEST_P(CdsHostile, LinkAtATemporaryNameIsNotWrittenThrough) {
+    const fs::path victim = image.scratch("victim");
+    testenv::writeFile(victim, "the user's own file\n");
+    const RunResult result = runWhile({"sleep:1500"}, "linked", [&](ChildProcess&) {
+        for (const std::string& name : namesIn(appCache())) {
+            if (name.rfind("cds-tmp-", 0) != 0) {
+                continue;
+            }
+            // An ahead-of-time cache is sealed under the build step's name.
+            std::string sealed = name;
+            const auto at = sealed.find("-record-");
+            if (at != std::string::npos && sealed.size() > 4 &&
+                sealed.compare(sealed.size() - 4, 4, ".aot") == 0) {
+                sealed.replace(at, 8, "-archive-");
+            }
+            fs::create_symlink(victim, appCache() / (sealed + ".seal"));
+        }
+    });
+    expectSameAsJava(result, {"sleep:1500"}, "run with planted links");
+    EXPECT_EQ(readFile(victim), "the user's own file\n");
+    completeArchive();
+    EXPECT_GT(archivedClasses(), 0);
+}
+
+// The archive's bytes changed where nothing checks them, its size, time and
+// identity kept: at most the first start after suffers, then it is made
+// again.
+TEST_P(CdsHostile, DamageThatKeepsTheSealCostsAtMostOneStart) {
+    run({});
+    const std::string archive = completeArchive();
+    ASSERT_FALSE(archive.empty());
+    const fs::path file = appCache() / archive;
+    const auto time = fs::last_write_time(file);
+    {
+        std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+        const auto size = fs::file_size(file);
+        for (const auto at : {size / 8, size / 4, size / 2}) {
+            stream.seekp(static_cast<std::streamoff>(at));
+            const std::string garbage(16384, '\x5a');
+            stream.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+        }
+    }
+    fs::last_write_time(file, time);
+    const RunResult first = run({"exit:6"});
+    const RunResult java = plainJava({"exit:6"}, jdk, image.appDir());
+    // The runtime's report of the crash that start may have been.
+    for (const std::string& name : namesIn(image.scratch(""))) {
+        if (name.rfind("hs_err", 0) == 0) {
+            fs::remove(image.scratch(name));
+        }
+    }
+    if (first.exitCode != java.exitCode || first.out != java.out) {
+        // The start that suffered: the next one distrusts the archive.
+        expectSameAsJava(run({"exit:6"}), {"exit:6"}, "start after the one that died");
+    }
+    expectSameAsJava(run({"exit:6"}), {"exit:6"}, "later start");
+    completeArchive();
+    EXPECT_GT(archivedClasses(), 0);
+}
+
+// A first start killed while another ran before it: its files go with the
+// next start, though that one finds a complete archive.
+TEST_P(CdsHostile, TempsOfAStartKilledAfterTheArchiveWasMadeAreRemoved) {
+    runWhile({"sleep:30000"}, "killed", [&](ChildProcess& killed) {
+        expectSameAsJava(run({}), {}, "run beside the one to be killed");
+        ASSERT_EQ(kill(killed.pid(), SIGKILL), 0);
+    });
+    const std::vector<std::string> left = namesIn(appCache());
+    ASSERT_EQ(std::count_if(left.begin(), left.end(),
+                            [](const std::string& n) { return n.rfind("cds-tmp-", 0) == 0; }),
+              1)
+        << ::testing::PrintToString(left);
+    expectSameAsJava(run({}), {}, "next run");
+    completeArchive();
+}
+
+// On a volume with a few MB left: the application's exit code, and the
+// failure is recorded, so the next start does not try again.
+TEST_P(CdsHostile, NearlyFullDiskKeepsTheExitCodeAndWaits) {
+    const fs::path small = image.scratch("small");
+    fs::create_directory(small);
+    ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4m"), 0) << strerror(errno);
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { umount(path.c_str()); }
+    } unmount{small};
+    const EnvChanges env{{"XDG_CACHE_HOME", small.string()}};
+    expectSameAsJava(run({"exit:9"}, env), {"exit:9"}, "first start");
+    expectSameAsJava(run({"exit:9"}, env), {"exit:9"}, "second start");
+    const std::string line = traceLineWith(debugRun(env), {"making failed less than a day ago"});
+    EXPECT_EQ(line.rfind("[TRACE] ", 0), 0u) << line;
+    std::vector<std::string> made;
+    for (const auto& entry : fs::recursive_directory_iterator(small)) {
+        made.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(made.size(), 2u) << ::testing::PrintToString(made);
+    EXPECT_NE(made.back().find(".failed-"), std::string::npos) << made.back();
+}
+
+// Two copies of one image, started in turn: each keeps its archive.
+TEST_P(CdsHostile, TwoCopiesOfOneImageStayWarm) {
+    const fs::path copy = image.scratch("copy");
+    fs::copy(image.root(), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const RunOptions options = image.runOptions({"exit:3"}, cacheEnv());
+    for (int round = 0; round < 2; ++round) {
+        expectSameAsJava(run({"exit:3"}), {"exit:3"}, "original");
+        expectSameAsJava(runProgram(copy / "My App", options), {"exit:3"}, "copy", jdk,
+                         copy / "app");
+    }
+    EXPECT_EQ(namesIn(cache()).size(), 2u);
+    EXPECT_GT(archivedClasses(), 0);
+    EXPECT_GT(archivedClassesOf(copy / "My App"), 0);
+    fs::remove_all(copy);
+}
+
+// Whatever app/.package says, the archives stay in one folder of the cache,
+// and another application's files beside it stay.
+TEST_P(CdsHostile, PackageNamesStayInOneFolder) {
+    const std::string names[] = {"../../x", ".", "..", "/abs/olute", "a/b", "", "..\\x"};
+    for (const std::string& name : names) {
+        fs::remove_all(cache());
+        testenv::writeFile(cache() / "cds-0123456789abcdef.jsa", "another application's\n");
+        image.setPackage(name);
+        imageBefore = listing(image.root());
+        expectSameAsJava(run({}), {}, "package " + name);
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::directory_iterator(cache())) {
+            entries.push_back(entry.path().filename().string() +
+                              (entry.is_directory() ? "/" : ""));
+        }
+        std::sort(entries.begin(), entries.end());
+        ASSERT_EQ(entries.size(), 2u) << name << ": " << ::testing::PrintToString(entries);
+        const auto folder = std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
+            return e.back() == '/';
+        });
+        ASSERT_NE(folder, entries.end()) << name;
+        EXPECT_EQ(entries[folder == entries.begin() ? 1 : 0], "cds-0123456789abcdef.jsa") << name;
+        EXPECT_EQ(folder->find_first_of("/\\"), folder->size() - 1) << name;
+        EXPECT_NE(folder->front(), '.') << name;
+        EXPECT_FALSE(fs::exists(image.scratch("x"))) << name;
+        EXPECT_FALSE(fs::exists("/abs")) << name;
+    }
+}
 
 std::string jdkName(const Jdk& jdk) { return testNameOf(jdk.name); }
 
@@ -524,6 +849,16 @@ INSTANTIATE_TEST_SUITE_P(
                                          Damage::removed)),
     [](const auto& info) {
         return damageName(std::get<1>(info.param)) + "_" + jdkName(std::get<0>(info.param));
+    });
+
+INSTANTIATE_TEST_SUITE_P(Jdks, CdsHostile, ::testing::ValuesIn(installedJdks()),
+                         [](const auto& info) { return jdkName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Jdks, CdsPlanted,
+    ::testing::Combine(::testing::ValuesIn(installedJdks()), ::testing::ValuesIn(plantedCases)),
+    [](const auto& info) {
+        return std::get<1>(info.param).name + "_" + jdkName(std::get<0>(info.param));
     });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 // cache directory's files, and the choice a launch makes from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "ArchiveKey.h"
+#include "ArchiveSafety.h"
 #include "ArchiveStore.h"
 #include "ClassDataArchive.h"
 #include "FileSystem.h"
@@ -192,6 +194,111 @@ TEST_F(ArchiveStoreTest, RemovesTempsOfDeadRunsAndArchivesOfOtherKeys) {
                                        FileUtils::lastComponent(own), L"notes.txt"}));
 }
 
+// A start that used the archive and died leaves its mark: the next start
+// distrusts the archive, which is made again; a normal end removes it.
+TEST_F(ArchiveStoreTest, ADeadStartsMarkRemovesTheArchive) {
+    promoted("archive");
+    ASSERT_TRUE(store.beginUse());
+    const NativeString own = FileUtils::joinPath(
+        dir.path(), L"cds-run-" + tstrings::fromUtf8(std::to_string(SysInfo::getProcessId())) +
+                        L"-0123456789abcdef.jsa");
+    EXPECT_TRUE(FileUtils::pathExists(own));
+    // Its own mark, of a running process: no reason to distrust.
+    EXPECT_TRUE(store.beginUse());
+    // Another key's dead mark only goes.
+    dir.write("cds-run-99999999-fedcba9876543210.jsa", "");
+    EXPECT_TRUE(store.beginUse());
+    EXPECT_FALSE(FileUtils::pathExists(dir.path("cds-run-99999999-fedcba9876543210.jsa")));
+
+    dir.write("cds-run-99999999-0123456789abcdef.jsa", "");
+    EXPECT_FALSE(store.beginUse());
+    EXPECT_FALSE(FileUtils::pathExists(store.archivePath()));
+    EXPECT_FALSE(store.hasCompleteArchive());
+    promoted("rebuilt");
+    EXPECT_TRUE(store.beginUse());
+}
+
+TEST_F(ArchiveStoreTest, AFailedMakingWaitsADayOrOtherInputs) {
+    EXPECT_TRUE(store.mayMake());
+    const NativeString temp = store.tempPath(L"record");
+    EXPECT_FALSE(store.promote(temp));
+    EXPECT_FALSE(store.mayMake());
+    // Other inputs, another key: tried at once.
+    const ArchiveStore other{dir.path(), "fedcba9876543210", L"jsa"};
+    EXPECT_TRUE(other.mayMake());
+
+    const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    struct Row {
+        const char* name;
+        long long when;
+        bool mayMake;
+    };
+    const Row rows[] = {
+        {"AnHourAgo", now - 3600, false},
+        {"TwoDaysAgo", now - 2 * 86400, true},
+        {"AheadOfTheClock", now + 3 * 86400, true},
+    };
+    for (const Row& row : rows) {
+        for (const NativeString& name : FileSystem::list(dir.path())) {
+            FileSystem::remove(FileUtils::joinPath(dir.path(), name));
+        }
+        dir.write("cds-0123456789abcdef.jsa.failed-" + std::to_string(row.when), "");
+        EXPECT_EQ(store.mayMake(), row.mayMake) << row.name;
+    }
+    // A later success's store removes the record with the other keys' files.
+    other.removeOtherArchives();
+    EXPECT_EQ(FileSystem::list(dir.path()), NativeStringArray{});
+}
+
+TEST(ArchiveStoreFolderTest, OneSafeFolderPerNameAndLocation) {
+    const NativeString exe = L"/opt/app/bin/App";
+    const NativeString names[] = {L"../../x", L".", L"..", L"/abs", L"a/b", L"a\\b", L"",
+                                  L"C:x", L" . ", L"My App", NativeString(300, L'n')};
+    std::vector<NativeString> folders;
+    for (const NativeString& name : names) {
+        const NativeString folder = ArchiveStore::folderName(name, exe);
+        EXPECT_EQ(folder.find_first_of(L"/\\:"), NativeString::npos) << folder;
+        EXPECT_NE(folder.front(), L'.') << folder;
+        EXPECT_NE(folder.back(), L' ') << folder;
+        EXPECT_LE(folder.size(), 48u + 13u) << folder;
+        EXPECT_EQ(std::count(folders.begin(), folders.end(), folder), 0) << folder;
+        folders.push_back(folder);
+    }
+    EXPECT_EQ(ArchiveStore::folderName(L"My App", exe).rfind(L"My App-", 0), 0u);
+    EXPECT_EQ(ArchiveStore::folderName(L"My App", exe), ArchiveStore::folderName(L"My App", exe));
+    EXPECT_NE(ArchiveStore::folderName(L"My App", exe),
+              ArchiveStore::folderName(L"My App", L"/opt/copy/bin/App"));
+}
+
+TEST(ArchiveStorePathTest, LongestPathStaysBelowTheRuntimesLimit) {
+    EXPECT_TRUE(ArchiveStore::pathsFit(L"/home/user/.cache/My App-0123456789ab"));
+    EXPECT_TRUE(ArchiveStore::pathsFit(L"/" + NativeString(1980, L'd')));
+    EXPECT_FALSE(ArchiveStore::pathsFit(L"/" + NativeString(1990, L'd')));
+    // Bytes count, not letters: JDK 17 measures the UTF-8 form.
+    EXPECT_FALSE(ArchiveStore::pathsFit(L"/" + NativeString(1000, L'\u00e4')));
+}
+
+TEST(OptionVariableTest, SplitsAsTheRuntime) {
+    struct Row {
+        const char* name;
+        NativeString value;
+        std::optional<NativeStringArray> expected;
+    };
+    const Row rows[] = {
+        {"Blanks", L"  -Xmx1g\t-Dx=1\n ", NativeStringArray{L"-Xmx1g", L"-Dx=1"}},
+        {"Empty", L"", NativeStringArray{}},
+        {"QuotedParts", L"-Dt='a b' \"-XX:SharedArchiveFile=/c d\"x",
+         NativeStringArray{L"-Dt=a b", L"-XX:SharedArchiveFile=/c dx"}},
+        {"OtherQuoteInside", L"'a\"b' c", NativeStringArray{L"a\"b", L"c"}},
+        {"UnclosedQuote", L"-Dx='a b", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(splitOptionVariable(row.value), row.expected) << row.name;
+    }
+}
+
 // A runtime directory with what the launcher reads, and an image's
 // configuration.
 class ClassDataArchiveTest : public ::testing::Test {
@@ -288,12 +395,14 @@ TEST_F(ClassDataArchiveTest, RecordsFirstThenUsesTheCompleteArchive) {
                                  L"-Dused=1"}));
 }
 
-TEST_F(ClassDataArchiveTest, UnusableCacheDirectoryGivesNoOptions) {
+TEST_F(ClassDataArchiveTest, UnusableCacheDirectoryGivesNoArchive) {
     dir.write("cache", "a file where the directory should be");
-    EXPECT_TRUE(plan(launch())->launchOptions().empty());
+    const auto atFile = plan(launch());
+    EXPECT_TRUE(!atFile || atFile->launchOptions().empty());
     ClassDataArchive::Launch below = launch();
     below.cacheDir = FileUtils::joinPath(dir.path("cache"), L"app");
-    EXPECT_TRUE(plan(below)->launchOptions().empty());
+    const auto belowFile = plan(below);
+    EXPECT_TRUE(!belowFile || belowFile->launchOptions().empty());
 }
 
 } // namespace

@@ -14,7 +14,10 @@
 #include <tuple>
 #include <vector>
 
+#include <windows.h>
+
 #include "AppImage.h"
+#include "Host.h"
 #include "RuntimeImage.h"
 #include "TestEnvironment.h"
 #include "WineWarnings.h"
@@ -50,7 +53,12 @@ protected:
 
     const WindowsRuntime& runtime() const { return std::get<0>(GetParam()); }
     Road road() const { return std::get<1>(GetParam()); }
-    fs::path appCache() const { return image.localAppData() / L"My App"; }
+    // The one folder the launcher keeps this image's archives in.
+    fs::path appCache() const {
+        const std::vector<std::string> names = namesIn(image.localAppData());
+        return image.localAppData() /
+               fs::u8path(names.size() == 1 ? names[0] : std::string("(not one folder)"));
+    }
 
     void useLibrary(const std::string& variant) {
         fs::copy_file(image.appDir() / ("cds-lib-" + variant + ".jar"),
@@ -162,10 +170,66 @@ TEST_P(ClassDataArchive, ChangedJarRunsItsNewClasses) {
 }
 
 TEST_P(ClassDataArchive, UnusableCacheDirectoryRunsAsWithout) {
-    testenv::writeFile(appCache(), "a file where the directory should be");
+    run({});
+    const fs::path folder = appCache();
+    // Moved aside: the runtime makes a static archive read-only.
+    fs::rename(folder, image.scratch(L"aside"));
+    testenv::writeFile(folder, "a file where the directory should be");
     expectSameAsJava(run({L"exit:4"}), {L"exit:4"}, "cache is a file");
-    EXPECT_TRUE(fs::is_regular_file(appCache()));
-    EXPECT_EQ(namesIn(image.localAppData()), std::vector<std::string>{"My App"});
+    EXPECT_TRUE(fs::is_regular_file(folder));
+    EXPECT_EQ(namesIn(image.localAppData()).size(), 1u);
+}
+
+// The archive folder, a link to another place with an archive and a seal
+// that match: not used, nothing made there.
+TEST_P(ClassDataArchive, FolderThroughALinkIsNeitherUsedNorFilled) {
+    run({});
+    const std::string archive = completeArchive();
+    ASSERT_FALSE(archive.empty());
+    const fs::path folder = appCache();
+    const fs::path elsewhere = image.scratch(L"elsewhere");
+    fs::rename(folder, elsewhere);
+    // Wine's CreateSymbolicLinkW makes nothing: the host's ln makes it.
+    startOnHost(L"Z:\\bin\\ln", {L"-s", L"--", L"../elsewhere", folder.filename().wstring()},
+                image.localAppData());
+    for (const ULONGLONG deadline = GetTickCount64() + 20000;
+         !fs::exists(folder) && GetTickCount64() < deadline;) {
+        Sleep(10);
+    }
+    ASSERT_TRUE(fs::exists(folder / archive));
+    expectSameAsJava(run({L"exit:4"}), {L"exit:4"}, "folder through a link");
+    EXPECT_EQ(archivedAppClasses(), 0);
+    EXPECT_EQ(namesIn(elsewhere), (std::vector<std::string>{archive, archive + ".seal"}));
+}
+
+// The archive folder owned by another (Unix) user, which Wine reports as
+// the anonymous SID: the archive in it is not used, nothing is made there.
+TEST_P(ClassDataArchive, FolderOfAnotherUserIsNeitherUsedNorFilled) {
+    run({});
+    const std::string archive = completeArchive();
+    ASSERT_FALSE(archive.empty());
+    const fs::path folder = appCache();
+    startOnHost(L"Z:\\bin\\chown", {L"65534", folder.filename().wstring()}, image.localAppData());
+    Sleep(500);
+    expectSameAsJava(run({L"exit:4"}), {L"exit:4"}, "folder of another user");
+    EXPECT_EQ(archivedAppClasses(), 0);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{archive, archive + ".seal"}));
+}
+
+// Two copies of one image, started in turn: each keeps its archive.
+TEST_P(ClassDataArchive, TwoCopiesOfOneImageStayWarm) {
+    RuntimeImage copy{L"image copy"};
+    copy.linkRuntime(runtime());
+    fs::copy_file(image.cfgPath(), copy.cfgPath(), fs::copy_options::overwrite_existing);
+    fs::copy_file(image.appDir() / "cds-lib.jar", copy.appDir() / "cds-lib.jar",
+                  fs::copy_options::overwrite_existing);
+    const EnvChanges shared{{L"LOCALAPPDATA", image.localAppData().wstring()}};
+    for (int round = 0; round < 2; ++round) {
+        expectSameAsJava(run({L"exit:3"}), {L"exit:3"}, "original");
+        copy.run(road(), {L"exit:3"}, shared);
+    }
+    EXPECT_EQ(namesIn(image.localAppData()).size(), 2u);
+    EXPECT_EQ(archivedAppClasses(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,6 +118,14 @@ bool replace(const NativeString& from, const NativeString& to) {
 
 bool remove(const NativeString& path) {
     return unlink(native(path).c_str()) == 0;
+}
+
+std::optional<std::uint64_t> freeSpace(const NativeString& path) {
+    struct statvfs info {};
+    if (statvfs(native(path).c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 NativeStringArray list(const NativeString& dir) {

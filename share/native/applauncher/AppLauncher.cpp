@@ -1,5 +1,6 @@
 #include "AppLauncher.h"
 
+#include "ArchiveStore.h"
 #include "CfgFile.h"
 #include "ClassDataArchive.h"
 #include "Errors.h"
@@ -57,7 +58,8 @@ bool asksForClassDataArchive(const CfgFile& cfg) {
     return it != app.end() && CfgFile::lastValue(*it) == L"auto";
 }
 
-// The archive's directory in the user's cache; empty when there is none.
+// The archive's directory in the user's cache, one folder of this image's
+// own whatever the package name holds; empty when there is none.
 NativeString archiveCacheDir(const NativeString& packageName, const NativeString& executablePath) {
     const NativeString base = SysInfo::getUserCacheDir();
     if (base.empty()) {
@@ -66,7 +68,7 @@ NativeString archiveCacheDir(const NativeString& packageName, const NativeString
     const NativeString name = packageName.empty()
         ? FileUtils::programName(executablePath)
         : packageName;
-    return FileUtils::joinPath(base, name);
+    return FileUtils::joinPath(base, ArchiveStore::folderName(name, executablePath));
 }
 
 // Throws unless the configuration names what to run: without it the runtime

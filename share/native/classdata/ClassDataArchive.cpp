@@ -6,12 +6,14 @@
 #include "ArchiveBuildLock.h"
 #include "ArchiveBuilderProcess.h"
 #include "ArchiveKey.h"
+#include "ArchiveSafety.h"
 #include "Errors.h"
 #include "FileSystem.h"
 #include "Immortal.h"
 #include "LauncherVersion.h"
 #include "Logging.h"
 #include "Paths.h"
+#include "PrivateFiles.h"
 #include "RuntimeFiles.h"
 #include "RuntimeRelease.h"
 #include "SysInfo.h"
@@ -73,6 +75,7 @@ void finishPendingArchive() {
             startBuilder(*pending);
             return;
         }
+        // A promotion that fails records the failure itself.
         if (pending->store.promote(pending->output)) {
             pending->store.removeOtherArchives();
         }
@@ -137,6 +140,10 @@ std::optional<ClassDataArchive> ClassDataArchive::plan(const Launch& launch) {
         trace(L"No class data archive: ", reason);
         return std::nullopt;
     }
+    if (const auto reason = archiveSafetyRefusal(launch.cacheDir)) {
+        trace(L"No class data archive: ", *reason);
+        return std::nullopt;
+    }
     const std::optional<RuntimeRelease> release = RuntimeRelease::load(launch.runtimeDir);
     if (!release) {
         trace(L"No class data archive, no readable release file in ", launch.runtimeDir);
@@ -193,21 +200,26 @@ std::optional<ClassDataArchive> ClassDataArchive::plan(const Launch& launch) {
 }
 
 NativeStringArray ClassDataArchive::launchOptions() const {
-    if (files.hasCompleteArchive()) {
+    if (files.beginUse()) {
         trace(L"Class data archive: ", files.archivePath());
         NativeStringArray options = archiveUseOptions(kind, files.archivePath());
         options.insert(options.end(), useExtra.begin(), useExtra.end());
         return options;
     }
-    if (!FileSystem::makeDirectories(files.dir())) {
+    if (!PrivateFiles::makeTrustedDirectory(files.dir())) {
         trace(L"No class data archive, cannot make directory ", files.dir());
+        return {};
+    }
+    if (!files.mayMake()) {
+        trace(L"No class data archive, making failed less than a day ago or the disk is nearly full: ",
+              files.archivePath());
         return {};
     }
     files.removeDeadTemps();
     // Made here, so that the runtime's dump cannot fail on the directory
     // and change the application's exit code.
     const NativeString output = files.tempPath(L"record");
-    if (!FileSystem::createNew(output)) {
+    if (!PrivateFiles::createExclusive(output, std::string())) {
         trace(L"No class data archive, cannot create ", output);
         return {};
     }
@@ -272,6 +284,10 @@ bool ClassDataArchive::build(const NativeString& request) const {
         if (done) {
             files.removeOtherArchives();
         }
+    } else {
+        // A dump that fails (a full disk, a class list the runtime rejects)
+        // is not tried again on every start.
+        files.recordFailure();
     }
     FileSystem::remove(archive);
     files.removeDeadTemps();

@@ -49,6 +49,8 @@ bool write(const NativeString& path, const std::string& bytes);
 // Renames from to to, replacing a file at to, in one step.
 bool replace(const NativeString& from, const NativeString& to);
 bool remove(const NativeString& path);
+// The bytes this user may still write on the volume that holds path.
+std::optional<std::uint64_t> freeSpace(const NativeString& path);
 // The names of the directory's entries, "." and ".." left out.
 NativeStringArray list(const NativeString& dir);
 

@@ -113,6 +113,14 @@ bool remove(const NativeString& path) {
     return DeleteFileW(path.c_str()) != 0;
 }
 
+std::optional<std::uint64_t> freeSpace(const NativeString& path) {
+    ULARGE_INTEGER available = {};
+    if (!GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr)) {
+        return std::nullopt;
+    }
+    return available.QuadPart;
+}
+
 NativeStringArray list(const NativeString& dir) {
     NativeStringArray names;
     WIN32_FIND_DATAW entry = {};
