@@ -104,11 +104,12 @@ TEST_F(ArchiveBuilderTest, DumpsTheRunsClassListThenLaterRunsUseIt) {
     EXPECT_EQ(archive().launchOptions(),
               (NativeStringArray{L"-Xlog:cds*=off", L"-XX:SharedArchiveFile=" + made}));
 
-    // A complete archive is not made again.
+    // A complete archive is not made again. (The start above left its mark
+    // of use, which its exit removes.)
     classList("cds-tmp-43-record-x.jsa", "java/lang/String\n");
     EXPECT_TRUE(planned.build(request(L"cds-tmp-43-record-x.jsa")));
     EXPECT_EQ(dumps(), 1);
-    EXPECT_EQ(cacheFiles().size(), 2u);
+    EXPECT_EQ(cacheFiles().size(), 3u) << ::testing::PrintToString(cacheFiles());
 }
 
 // The recording run prepares its list and asks for nothing else.
@@ -176,11 +177,17 @@ TEST_F(ArchiveBuilderTest, TwoBuildersOfOneArchiveDumpOnce) {
     EXPECT_EQ(cacheFiles().size(), 2u) << ::testing::PrintToString(cacheFiles());
 }
 
-TEST_F(ArchiveBuilderTest, FailedDumpLeavesNothing) {
+TEST_F(ArchiveBuilderTest, FailedDumpLeavesOnlyItsFailureRecord) {
     writeRuntimeFile(RuntimeFiles::javaLauncher(), "#!/bin/sh\nexit 1\n");
     classList("cds-tmp-42-record-x.jsa", "java/lang/Object\n");
-    EXPECT_FALSE(archive().build(request(L"cds-tmp-42-record-x.jsa")));
-    EXPECT_EQ(cacheFiles(), NativeStringArray{});
+    const ClassDataArchive planned = archive();
+    EXPECT_FALSE(planned.build(request(L"cds-tmp-42-record-x.jsa")));
+    const NativeStringArray left = cacheFiles();
+    ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
+    EXPECT_TRUE(tstrings::startsWith(
+        left[0], FileUtils::lastComponent(planned.store().archivePath()) + L".failed-"));
+    // So the next start records nothing for a while.
+    EXPECT_FALSE(planned.store().mayMake());
 }
 
 TEST(ArchiveBuildLockTest, OneHolderAtATimeAndNeverThroughALink) {
