@@ -302,7 +302,7 @@ private:
             for (const std::string& soname : libraries) {
                 if (provided.count(soname) == 0 && libcLibraries.count(soname) == 0) {
                     needed.insert(soname);
-                    neededBy.emplace(soname, fs::relative(file, image.root).string());
+                    neededBy.emplace(soname, file.lexically_relative(image.root).string());
                 }
             }
         });
@@ -412,7 +412,7 @@ std::vector<PayloadFile> payload(const fs::path& root, std::uint64_t& installedK
     installedKib = 0;
     std::error_code error;
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        const fs::path relative = fs::relative(it->path(), root);
+        const fs::path relative = it->path().lexically_relative(root);
         if (*relative.begin() == "DEBIAN") {
             if (it->is_directory(error)) {
                 it.disable_recursion_pending();

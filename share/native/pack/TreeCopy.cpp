@@ -81,7 +81,8 @@ void copyTree(const fs::path& from, const fs::path& to, StepLog::Step* progress)
     // Applied once the folders are filled: a read-only folder takes no files.
     std::vector<std::pair<fs::path, fs::perms>> folderModes{{to, fs::status(from).permissions()}};
     for (fs::recursive_directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
-        const fs::path target = to / fs::relative(it->path(), from);
+        // Not fs::relative: it resolves links, and a link must stay one.
+        const fs::path target = to / it->path().lexically_relative(from);
         const fs::file_status status = it->symlink_status(error);
         if (error) {
             break;
