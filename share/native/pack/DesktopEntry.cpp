@@ -67,7 +67,8 @@ std::string categoryList(const std::string& categories) {
 std::string desktopEntry(const PackageInfo& info, const std::string& exec, const std::string& icon) {
     std::string entry = "[Desktop Entry]\n";
     entry += "Type=Application\n";
-    entry += "Version=1.5\n";
+    // The newest version Debian 12's desktop-file-validate knows.
+    entry += "Version=1.4\n";
     entry += "Name=" + escapeValue(info.name) + "\n";
     if (!info.description.empty()) {
         entry += "Comment=" + escapeValue(info.description) + "\n";
