@@ -447,6 +447,39 @@ std::string md5sums(const std::vector<PayloadFile>& files, StepLog::Step& step) 
     return text;
 }
 
+// Debian ships binaries without their symbol tables (lintian's
+// unstripped-binary-or-object is an error); runtimes from a distribution's
+// JDK keep them. Strips the staged copies, as dh_strip does; the image
+// itself stays as it is. llvm-strip reads every machine, binutils' strip
+// only this one's.
+void stripElfFiles(const fs::path& folder, const Target& target, StepLog& log) {
+    std::vector<std::string> argv;
+    for (const char* tool : {"llvm-strip-14", "llvm-strip"}) {
+        if (host::hasProgram(tool)) {
+            argv = {tool};
+            break;
+        }
+    }
+    if (argv.empty()) {
+        log.note(target.name + ": deb: no llvm-strip: the runtime's libraries keep their symbols");
+        return;
+    }
+    argv.insert(argv.end(), {"--strip-unneeded", "--remove-section=.comment", "--remove-section=.note"});
+    const std::size_t options = argv.size();
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error) && !it->is_symlink(error) && isElfFile(it->path())) {
+            argv.push_back(it->path().string());
+        }
+    }
+    if (error) {
+        throw PackError(folder.string() + ": " + error.message());
+    }
+    if (argv.size() > options) {
+        host::runChecked("llvm-strip", argv);
+    }
+}
+
 class DebWriter : public FormatWriter {
 public:
     std::string name() const override { return "deb"; }
@@ -476,6 +509,7 @@ public:
             StepLog::Step step = log.begin(image.target.name + ": deb: staging", bytes);
             makeFolders((root / installDir.relative_path()).parent_path());
             copyTree(image.root, root / installDir.relative_path(), &step);
+            stripElfFiles(root / installDir.relative_path(), image.target, log);
             stageDesktopFiles(image, root, installDir);
             stageDocuments(info, root, version);
             step.done();
@@ -507,9 +541,12 @@ private:
         const fs::path launcher = installDir / image.launcherFile;
         if (*installDir.relative_path().begin() == "opt") {
             // Debian keeps its own archive out of /opt; a package from
-            // elsewhere belongs there (lintian's dir-or-file-in-opt).
+            // elsewhere belongs there. The command's link into /opt is
+            // relative, so that the package also works unpacked in another
+            // root (dpkg --root): policy asks for an absolute one.
             makeFolders(root / "usr/share/lintian/overrides");
-            writeText(root / "usr/share/lintian/overrides" / info.debName, info.debName + ": dir-or-file-in-opt\n");
+            writeText(root / "usr/share/lintian/overrides" / info.debName,
+                      info.debName + ": dir-or-file-in-opt\n" + info.debName + ": relative-symlink\n");
         }
         makeFolders(root / "usr/bin");
         std::error_code error;
@@ -599,7 +636,9 @@ std::string debianVersion(const std::string& version) {
     std::string debian = version;
     // Debian reads a '-' as the start of its own revision.
     std::replace(debian.begin(), debian.end(), '-', '~');
-    return debian;
+    // The first packaging of that upstream version: a package with a
+    // revision is not "native", and its changelog is changelog.Debian.gz.
+    return debian + "-1";
 }
 
 std::unique_ptr<FormatWriter> makeDebWriter() {

@@ -14,9 +14,10 @@ namespace pack {
 // load; built with dpkg-deb.
 std::unique_ptr<FormatWriter> makeDebWriter();
 
-// The Debian version of the manifest's version: "1.2.0" as it is, a
-// pre-release "2.0-beta1" as "2.0~beta1" (ordered before 2.0). Throws
-// PackError for one Debian cannot order (no leading digit, a blank, ...).
+// The Debian version of the manifest's version, with the revision 1:
+// "1.2.0" as "1.2.0-1", a pre-release "2.0-beta1" as "2.0~beta1-1" (ordered
+// before 2.0-1). Throws PackError for one Debian cannot order (no leading
+// digit, a blank, ...).
 std::string debianVersion(const std::string& version);
 
 } // namespace pack

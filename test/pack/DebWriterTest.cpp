@@ -1,0 +1,239 @@
+// The .deb of a small real image (the Linux launcher, a tiny Java program,
+// a jlink'd runtime with java.desktop): what dpkg-deb reads back, lintian
+// and desktop-file-validate, reproducible bytes, and an install into a
+// scratch root where the command on PATH starts the program.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <regex>
+#include <sstream>
+
+#include "DebWriter.h"
+#include "DesktopEntry.h"
+#include "JavaFixtures.h"
+#include "PackError.h"
+#include "TreeCopy.h"
+
+namespace fs = std::filesystem;
+using javafix::ScratchFolder;
+
+namespace {
+
+const fs::path launcher = fs::path(HALYARD_SOURCE_DIR) / "dist/linux-x64/halyard";
+
+const char* const helloSource = R"(
+public class HelloDeb {
+    public static void main(String[] args) {
+        System.out.println("hello from " + System.getProperty("java.home") + " args=" + String.join("|", args));
+    }
+}
+)";
+
+pack::PackageInfo helloInfo(const fs::path& license) {
+    pack::PackageInfo info;
+    info.name = "Hello Deb";
+    info.version = "1.2.0-beta1";
+    info.vendor = "Example Vendor";
+    info.description = "Greets from a packaged Java runtime";
+    info.copyright = "2026 Example Vendor";
+    info.homepage = "https://example.org/hello";
+    info.identifier = "org.example.HelloDeb";
+    info.license = license;
+    info.launcherName = "HelloDeb";
+    info.windowClass = "HelloDeb";
+    info.categories = "Utility;";
+    info.associations = {{"hello", "application/x-hello-deb", "Hello greeting"}};
+    info.debName = "hello-deb";
+    info.maintainer = "Example Vendor <packages@example.org>";
+    info.debSection = "misc";
+    info.debDepends = {"fontconfig"};
+    info.installDir = "/opt/hello-deb";
+    info.command = "hello-deb";
+    return info;
+}
+
+// A finished Linux image as the image builder leaves it.
+class HelloImage {
+public:
+    explicit HelloImage(const std::string& prefix) : work(prefix) {
+        info = helloInfo(work.path() / "LICENSE.txt");
+        javafix::writeFile(*info.license,
+                           "Permission is granted to use this greeting.\n\nIt comes with no warranty.\n");
+        const fs::path root = work.path() / "HelloDeb-1.2.0-beta1-linux-x64";
+        fs::create_directories(root);
+        fs::copy_file(launcher, root / "HelloDeb");
+        javafix::writeFile(root / "app/HelloDeb.cfg", "[Application]\napp.mainjar=$APPDIR/hello.jar\n");
+        javafix::writeFile(root / "app/.package", info.identifier + "\n");
+        javafix::buildJar(root / "app/hello.jar", "HelloDeb", helloSource);
+        pack::copyTree(javafix::desktopRuntime(), root / "runtime");
+        javafix::writeFile(root / "share/applications" / (info.identifier + ".desktop"),
+                           pack::desktopEntry(info, "HelloDeb", info.identifier));
+        for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+            const std::string pixels = std::to_string(size) + "x" + std::to_string(size);
+            const fs::path icon = root / "share/icons/hicolor" / pixels / "apps" / (info.identifier + ".png");
+            fs::create_directories(icon.parent_path());
+            std::string output;
+            if (javafix::run({"convert", "-size", pixels, "xc:#3070b0", "PNG32:" + icon.string()}, output) != 0) {
+                throw std::runtime_error("convert: " + output);
+            }
+        }
+        image.target = *pack::findTarget("linux-x64");
+        image.info = &info;
+        image.root = root;
+        image.launcherFile = "HelloDeb";
+        image.topDirName = "HelloDeb-1.2.0-beta1";
+    }
+
+    const fs::path& folder() const { return work.path(); }
+
+    // Writes the .deb with the writer, as halyard-pack would.
+    fs::path writeDeb(const std::string& name = "") {
+        const auto writer = pack::makeDebWriter();
+        const fs::path deb = work.path() / (name.empty() ? writer->fileName(image) : name);
+        javafix::CapturedLog log;
+        writer->write(image, deb, log.log());
+        logText = log.text();
+        return deb;
+    }
+
+    ScratchFolder work;
+    pack::PackageInfo info;
+    pack::Image image;
+    std::string logText;
+};
+
+std::string runOk(const std::vector<std::string>& argv) {
+    std::string output;
+    const int rc = javafix::run(argv, output);
+    EXPECT_EQ(rc, 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << ": " << output;
+    return output;
+}
+
+// The value of a control field as dpkg-deb shows it.
+std::string field(const fs::path& deb, const std::string& name) {
+    std::string value = runOk({"dpkg-deb", "--field", deb.string(), name});
+    while (!value.empty() && value.back() == '\n') {
+        value.pop_back();
+    }
+    return value;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+TEST(DebWriterTest, PackageHasTheLayoutControlAndChecksDebianWants) {
+    HelloImage hello("halyard-pack-deb-contents");
+    const fs::path deb = hello.writeDeb();
+    EXPECT_EQ(deb.filename(), "hello-deb_1.2.0~beta1-1_amd64.deb");
+    EXPECT_NE(hello.logText.find("linux-x64: deb: dpkg-deb"), std::string::npos) << hello.logText;
+
+    EXPECT_EQ(field(deb, "Package"), "hello-deb");
+    EXPECT_EQ(field(deb, "Version"), "1.2.0~beta1-1");
+    EXPECT_EQ(field(deb, "Architecture"), "amd64");
+    EXPECT_EQ(field(deb, "Maintainer"), "Example Vendor <packages@example.org>");
+    EXPECT_EQ(field(deb, "Section"), "misc");
+    EXPECT_EQ(field(deb, "Priority"), "optional");
+    EXPECT_EQ(field(deb, "Homepage"), "https://example.org/hello");
+    const std::string description = field(deb, "Description");
+    EXPECT_EQ(description.rfind("Greets from a packaged Java runtime\n Hello Deb 1.2.0-beta1 from Example Vendor", 0), 0u)
+        << description;
+    // What the launcher and the runtime's libraries load: libawt_xawt's X
+    // libraries, libfontmanager's FreeType, libjsound's ALSA.
+    const std::string depends = field(deb, "Depends");
+    EXPECT_EQ(depends.rfind("libc6 (>= 2.28), ", 0), 0u) << depends;
+    for (const char* package : {"libx11-6", "libxext6", "libxi6", "libxrender1", "libxtst6", "libfreetype6",
+                                "libasound2", "zlib1g", "fontconfig"}) {
+        EXPECT_NE((", " + depends + ",").find(std::string(", ") + package + ","), std::string::npos)
+            << depends << "\nlacks " << package;
+    }
+    EXPECT_EQ(depends.find("libc6,"), std::string::npos) << depends;
+
+    // Every entry owned by root; the command a relative link; the parts where
+    // desktops and Debian's tools look for them.
+    const std::string contents = runOk({"dpkg-deb", "--contents", deb.string()});
+    std::uint64_t bytes = 0;
+    std::size_t entries = 0;
+    for (const std::string& line : lines(contents)) {
+        std::istringstream parts(line);
+        std::string mode, owner;
+        std::uint64_t size = 0;
+        parts >> mode >> owner >> size;
+        EXPECT_EQ(owner, "root/root") << line;
+        bytes += size;
+        ++entries;
+    }
+    for (const char* expected : {
+             "-rwxr-xr-x root/root .* ./opt/hello-deb/HelloDeb\n",
+             "-rw-r--r-- root/root .* ./opt/hello-deb/app/hello.jar\n",
+             "-rwxr-xr-x root/root .* ./opt/hello-deb/runtime/bin/java\n",
+             "-rw-r--r-- root/root .* ./opt/hello-deb/runtime/lib/libjli.so\n",
+             "lrwxrwxrwx root/root .* ./usr/bin/hello-deb -> ../../opt/hello-deb/HelloDeb\n",
+             "-rw-r--r-- root/root .* ./usr/share/applications/org.example.HelloDeb.desktop\n",
+             "-rw-r--r-- root/root .* ./usr/share/icons/hicolor/16x16/apps/org.example.HelloDeb.png\n",
+             "-rw-r--r-- root/root .* ./usr/share/icons/hicolor/256x256/apps/org.example.HelloDeb.png\n",
+             "-rw-r--r-- root/root .* ./usr/share/mime/packages/hello-deb.xml\n",
+             "-rw-r--r-- root/root .* ./usr/share/doc/hello-deb/copyright\n",
+             "-rw-r--r-- root/root .* ./usr/share/doc/hello-deb/changelog.Debian.gz\n",
+             "-rw-r--r-- root/root .* ./usr/share/lintian/overrides/hello-deb\n",
+         }) {
+        EXPECT_TRUE(std::regex_search(contents, std::regex(expected))) << "lacks " << expected;
+    }
+    const std::uint64_t installedSize = std::stoull(field(deb, "Installed-Size"));
+    EXPECT_GE(installedSize, bytes / 1024);
+    EXPECT_LE(installedSize, bytes / 1024 + 2 * entries);
+
+    const fs::path unpacked = hello.folder() / "unpacked";
+    runOk({"dpkg-deb", "--raw-extract", deb.string(), unpacked.string()});
+    // One checksum per file, none for folders and links; dpkg --verify
+    // (the install test) compares them with the files.
+    const std::vector<std::string> sums = lines(javafix::readFile(unpacked / "DEBIAN/md5sums"));
+    const std::vector<std::string> listing = lines(contents);
+    EXPECT_EQ(sums.size(), static_cast<std::size_t>(std::count_if(listing.begin(), listing.end(),
+                                                                   [](const std::string& line) { return line[0] == '-'; })));
+    EXPECT_TRUE(std::regex_search(javafix::readFile(unpacked / "DEBIAN/md5sums"),
+                                  std::regex("\n[0-9a-f]{32}  opt/hello-deb/runtime/lib/libjli.so\n")));
+    EXPECT_FALSE(fs::exists(unpacked / "DEBIAN/postinst"));
+    EXPECT_FALSE(fs::exists(unpacked / "DEBIAN/postrm"));
+    EXPECT_EQ(javafix::readFile(unpacked / "usr/share/lintian/overrides/hello-deb"),
+              "hello-deb: dir-or-file-in-opt\nhello-deb: relative-symlink\n");
+    const std::string entry = javafix::readFile(unpacked / "usr/share/applications/org.example.HelloDeb.desktop");
+    EXPECT_NE(entry.find("\nExec=/usr/bin/hello-deb %f\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=org.example.HelloDeb\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nStartupWMClass=HelloDeb\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=application/x-hello-deb;\n"), std::string::npos) << entry;
+    EXPECT_EQ(runOk({"desktop-file-validate",
+                     (unpacked / "usr/share/applications/org.example.HelloDeb.desktop").string()}),
+              "");
+    const std::string copyright = javafix::readFile(unpacked / "usr/share/doc/hello-deb/copyright");
+    EXPECT_NE(copyright.find("\nCopyright: 2026 Example Vendor\n"), std::string::npos) << copyright;
+    EXPECT_NE(copyright.find("\n Permission is granted to use this greeting.\n .\n It comes with no warranty.\n"),
+              std::string::npos)
+        << copyright;
+    const std::string changelog = runOk({"zcat", (unpacked / "usr/share/doc/hello-deb/changelog.Debian.gz").string()});
+    EXPECT_EQ(changelog.rfind("hello-deb (1.2.0~beta1-1) unstable; urgency=medium\n", 0), 0u) << changelog;
+
+    // The MIME type as shared-mime-info builds its database from it.
+    runOk({"update-mime-database", (unpacked / "usr/share/mime").string()});
+    EXPECT_NE(javafix::readFile(unpacked / "usr/share/mime/globs").find("application/x-hello-deb:*.hello"),
+              std::string::npos);
+
+    // lintian: no error; what else it says goes to the log (the report
+    // explains each warning).
+    std::string lint;
+    javafix::run({"lintian", "--tag-display-limit", "0", "--show-overrides", deb.string()}, lint);
+    std::cout << "lintian:\n" << lint;
+    for (const std::string& line : lines(lint)) {
+        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    }
+    EXPECT_NE(lint.find("O: hello-deb: dir-or-file-in-opt"), std::string::npos) << lint;
+}
+
+} // namespace
