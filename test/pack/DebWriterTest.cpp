@@ -30,6 +30,17 @@ public class HelloDeb {
 }
 )";
 
+// Built once: a jar records the time it was made, and the images of one
+// test must have the same bytes.
+const fs::path& helloJar() {
+    static ScratchFolder folder("halyard-pack-deb-jar");
+    static const fs::path jar = [] {
+        javafix::buildJar(folder.path() / "hello.jar", "HelloDeb", helloSource);
+        return folder.path() / "hello.jar";
+    }();
+    return jar;
+}
+
 pack::PackageInfo helloInfo(const fs::path& license) {
     pack::PackageInfo info;
     info.name = "Hello Deb";
@@ -65,7 +76,7 @@ public:
         fs::copy_file(launcher, root / "HelloDeb");
         javafix::writeFile(root / "app/HelloDeb.cfg", "[Application]\napp.mainjar=$APPDIR/hello.jar\n");
         javafix::writeFile(root / "app/.package", info.identifier + "\n");
-        javafix::buildJar(root / "app/hello.jar", "HelloDeb", helloSource);
+        fs::copy_file(helloJar(), root / "app/hello.jar");
         pack::copyTree(javafix::desktopRuntime(), root / "runtime");
         javafix::writeFile(root / "share/applications" / (info.identifier + ".desktop"),
                            pack::desktopEntry(info, "HelloDeb", info.identifier));
@@ -234,6 +245,141 @@ TEST(DebWriterTest, PackageHasTheLayoutControlAndChecksDebianWants) {
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
     }
     EXPECT_NE(lint.find("O: hello-deb: dir-or-file-in-opt"), std::string::npos) << lint;
+}
+
+// The entries below root that are not dpkg's own database.
+std::vector<std::string> filesOutsideDatabase(const fs::path& root) {
+    std::vector<std::string> left;
+    for (const std::string& line : javafix::treeListing(root)) {
+        if (line.rfind("var ", 0) != 0 && line.rfind("var/lib ", 0) != 0 && line.rfind("var/lib/", 0) != 0) {
+            left.push_back(line);
+        }
+    }
+    return left;
+}
+
+TEST(DebWriterTest, InstalledInAScratchRootTheCommandStartsTheApplicationAndRemovalLeavesNothing) {
+    HelloImage hello("halyard-pack-deb-install");
+    const fs::path deb = hello.writeDeb();
+    const fs::path root = hello.folder() / "root";
+    const fs::path admin = root / "var/lib/dpkg";
+    fs::create_directories(admin / "updates");
+    fs::create_directories(admin / "info");
+    javafix::writeFile(admin / "status", "");
+    // The scratch root has none of the packages in Depends: the machine's
+    // own libraries serve the launcher.
+    const std::vector<std::string> dpkg = {"dpkg", "--root=" + root.string(), "--admindir=" + admin.string(),
+                                           "--force-not-root", "--force-script-chrootless", "--force-depends",
+                                           "--log=/dev/null"};
+    auto withDpkg = [&](std::vector<std::string> arguments) {
+        std::vector<std::string> argv = dpkg;
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return argv;
+    };
+    runOk(withDpkg({"--install", deb.string()}));
+    EXPECT_NE(runOk(withDpkg({"--status", "hello-deb"})).find("Status: install ok installed"), std::string::npos);
+    // Every file as its checksum in md5sums says.
+    EXPECT_EQ(runOk(withDpkg({"--verify", "hello-deb"})), "");
+    EXPECT_EQ(fs::read_symlink(root / "usr/bin/hello-deb"), "../../opt/hello-deb/HelloDeb");
+
+    const std::string output = runOk({"env", "LC_ALL=C.UTF-8", (root / "usr/bin/hello-deb").string(), "one arg", "two"});
+    EXPECT_NE(output.find("hello from " + (root / "opt/hello-deb/runtime").string() + " args=one arg|two"),
+              std::string::npos)
+        << output;
+
+    runOk(withDpkg({"--remove", "hello-deb"}));
+    EXPECT_EQ(filesOutsideDatabase(root), std::vector<std::string>{});
+    std::string status;
+    EXPECT_NE(javafix::run(withDpkg({"--status", "hello-deb"}), status), 0) << status;
+}
+
+TEST(DebWriterTest, SourceDateEpochGivesTheSameBytesFromImagesMadeAtDifferentTimes) {
+    ASSERT_EQ(::setenv("SOURCE_DATE_EPOCH", "1767225600", 1), 0);   // 2026-01-01 00:00:00 UTC
+    HelloImage first("halyard-pack-deb-repro-a");
+    const fs::path a = first.writeDeb("a.deb");
+    HelloImage second("halyard-pack-deb-repro-b");
+    // Files newer than the first image's, so only the clamp makes them equal.
+    fs::last_write_time(second.image.root / "app/hello.jar", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    const fs::path b = second.writeDeb("b.deb");
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    // Not EXPECT_EQ on the bytes: its diff of two large texts never ends.
+    EXPECT_TRUE(javafix::readFile(a) == javafix::readFile(b)) << runOk({"cmp", "-l", a.string(), b.string()}).substr(0, 400);
+    const std::string contents = runOk({"dpkg-deb", "--contents", a.string()});
+    for (const std::string& line : lines(contents)) {
+        EXPECT_NE(line.find(" 2026-01-01 00:00 ./"), std::string::npos) << line;
+    }
+    const std::string changelog = runOk(
+        {"sh", "-c", "dpkg-deb --fsys-tarfile \"$1\" | tar -xO ./usr/share/doc/hello-deb/changelog.Debian.gz | zcat",
+         "sh", a.string()});
+    EXPECT_NE(changelog.find("  Thu, 01 Jan 2026 00:00:00 +0000\n"), std::string::npos) << changelog;
+}
+
+struct Refusal {
+    const char* name;
+    void (*change)(pack::PackageInfo&);
+    const char* message;
+};
+
+void PrintTo(const Refusal& row, std::ostream* os) { *os << row.name; }
+
+class DebRefusalTest : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(DebRefusalTest, RefusesBeforeWritingAnything) {
+    const Refusal& row = GetParam();
+    ScratchFolder work("halyard-pack-deb-refusal");
+    pack::PackageInfo info = helloInfo(work.path() / "LICENSE.txt");
+    row.change(info);
+    pack::Image image;
+    image.target = *pack::findTarget("linux-x64");
+    image.info = &info;
+    image.root = work.path() / "image";
+    image.launcherFile = "HelloDeb";
+    fs::create_directories(image.root);
+    const auto writer = pack::makeDebWriter();
+    javafix::CapturedLog log;
+    try {
+        writer->write(image, work.path() / "out.deb", log.log());
+        FAIL() << "written";
+    } catch (const pack::PackError& error) {
+        EXPECT_NE(std::string(error.what()).find(row.message), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(javafix::treeListing(work.path()), std::vector<std::string>{"image dir 755"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Package, DebRefusalTest,
+    ::testing::Values(
+        Refusal{"NoMaintainer", [](pack::PackageInfo& info) { info.maintainer.clear(); },
+                "[Linux] maintainer: must be one line, not empty"},
+        Refusal{"UpperCasePackage", [](pack::PackageInfo& info) { info.debName = "Hello"; },
+                "[Linux] package: Hello: a Debian package name"},
+        Refusal{"VersionWithoutLeadingDigit", [](pack::PackageInfo& info) { info.version = "v1.0"; },
+                "[Package] version: v1.0: a Debian version starts with a digit"},
+        Refusal{"VersionWithBlank", [](pack::PackageInfo& info) { info.version = "1.0 final"; },
+                "[Package] version: 1.0 final:"},
+        Refusal{"RelativeInstallDir", [](pack::PackageInfo& info) { info.installDir = "opt/hello"; },
+                "[Linux] install-dir: opt/hello: an absolute folder"},
+        Refusal{"InstallDirEscaping", [](pack::PackageInfo& info) { info.installDir = "/opt/../.."; },
+                "[Linux] install-dir: /opt/../..:"},
+        Refusal{"CommandWithSlash", [](pack::PackageInfo& info) { info.command = "../sbin/hello"; },
+                "[Linux] command: ../sbin/hello: not a plain file name"},
+        Refusal{"DependsOnTwoLines", [](pack::PackageInfo& info) { info.debDepends = {"libgl1\nFoo: bar"}; },
+                "[Linux] depends: must be one line"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST(DebWriterTest, FitsLinuxTargetsAndNamesTheFileTheDebianWay) {
+    const auto writer = pack::makeDebWriter();
+    EXPECT_EQ(writer->name(), "deb");
+    EXPECT_TRUE(writer->fits(*pack::findTarget("linux-x64")));
+    EXPECT_TRUE(writer->fits(*pack::findTarget("linux-arm64")));
+    EXPECT_FALSE(writer->fits(*pack::findTarget("windows-x64")));
+    pack::PackageInfo info = helloInfo("/nonexistent");
+    info.version = "7.1";
+    pack::Image image;
+    image.info = &info;
+    image.target = *pack::findTarget("linux-arm64");
+    EXPECT_EQ(writer->fileName(image), "hello-deb_7.1-1_arm64.deb");
+    EXPECT_EQ(pack::debianVersion("2.0-rc1+build5"), "2.0~rc1+build5-1");
 }
 
 } // namespace

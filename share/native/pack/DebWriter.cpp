@@ -495,6 +495,10 @@ public:
         const PackageInfo& info = *image.info;
         checkPackageName(info.debName);
         oneLine("maintainer", info.maintainer);
+        oneLine("description", info.description);
+        for (const std::string& extra : info.debDepends) {
+            oneLine("depends", extra);
+        }
         checkPlainName("command", info.command);
         checkPlainName("identifier", info.identifier);
         const fs::path installDir = checkedInstallDir(info.installDir.empty() ? "/opt/" + info.debName : info.installDir);
