@@ -145,6 +145,7 @@ TEST(DebWriterTest, PackageHasTheLayoutControlAndChecksDebianWants) {
     const fs::path deb = hello.writeDeb();
     EXPECT_EQ(deb.filename(), "hello-deb_1.2.0~beta1-1_amd64.deb");
     EXPECT_NE(hello.logText.find("linux-x64: deb: dpkg-deb"), std::string::npos) << hello.logText;
+    std::cout << hello.logText;
 
     EXPECT_EQ(field(deb, "Package"), "hello-deb");
     EXPECT_EQ(field(deb, "Version"), "1.2.0~beta1-1");
@@ -236,15 +237,16 @@ TEST(DebWriterTest, PackageHasTheLayoutControlAndChecksDebianWants) {
     EXPECT_NE(javafix::readFile(unpacked / "usr/share/mime/globs").find("application/x-hello-deb:*.hello"),
               std::string::npos);
 
-    // lintian: no error; what else it says goes to the log (the report
-    // explains each warning).
+    // lintian: no error, the overridden tags not shown; its warnings go to
+    // the log.
     std::string lint;
-    javafix::run({"lintian", "--tag-display-limit", "0", "--show-overrides", deb.string()}, lint);
+    javafix::run({"lintian", "--tag-display-limit", "0", deb.string()}, lint);
     std::cout << "lintian:\n" << lint;
     for (const std::string& line : lines(lint)) {
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
     }
-    EXPECT_NE(lint.find("O: hello-deb: dir-or-file-in-opt"), std::string::npos) << lint;
+    EXPECT_EQ(lint.find("dir-or-file-in-opt"), std::string::npos);
+    EXPECT_EQ(lint.find("relative-symlink"), std::string::npos);
 }
 
 // The entries below root that are not dpkg's own database.
@@ -381,5 +383,90 @@ TEST(DebWriterTest, FitsLinuxTargetsAndNamesTheFileTheDebianWay) {
     EXPECT_EQ(writer->fileName(image), "hello-deb_7.1-1_arm64.deb");
     EXPECT_EQ(pack::debianVersion("2.0-rc1+build5"), "2.0~rc1+build5-1");
 }
+
+const fs::path arm64Jdk = "/var/cache/halyard/arm64-root/usr/lib/jvm/java-21-openjdk-arm64";
+const fs::path hostFontconfig = "/usr/lib/x86_64-linux-gnu/libfontconfig.so.1";
+
+struct DependsCase {
+    const char* name;
+    const char* target;
+    // image path <- source file; an empty source makes an empty file that
+    // only stands for a library the image carries.
+    std::vector<std::pair<std::string, fs::path>> files;
+    std::vector<std::string> packages;
+    std::vector<std::string> absent;
+};
+
+void PrintTo(const DependsCase& row, std::ostream* os) { *os << row.name; }
+
+class DebDependsTest : public ::testing::TestWithParam<DependsCase> {};
+
+TEST_P(DebDependsTest, DependsOnThePackagesOfTheLibrariesTheImageLoads) {
+    const DependsCase& row = GetParam();
+    for (const auto& file : row.files) {
+        if (!file.second.empty() && !fs::exists(file.second)) {
+            GTEST_SKIP() << file.second << " is not on this machine (tools/setup-arm64-wine makes the arm64 root)";
+        }
+    }
+    ScratchFolder work("halyard-pack-deb-depends");
+    pack::PackageInfo info = helloInfo(work.path() / "LICENSE.txt");
+    info.license.reset();
+    info.debDepends.clear();
+    pack::Image image;
+    image.target = *pack::findTarget(row.target);
+    image.info = &info;
+    image.root = work.path() / "image";
+    image.launcherFile = "HelloDeb";
+    for (const auto& file : row.files) {
+        const fs::path target = image.root / file.first;
+        fs::create_directories(target.parent_path());
+        if (file.second.empty()) {
+            javafix::writeFile(target, "");
+        } else {
+            fs::copy_file(file.second, target);
+        }
+    }
+    const auto writer = pack::makeDebWriter();
+    const fs::path deb = work.path() / writer->fileName(image);
+    javafix::CapturedLog log;
+    writer->write(image, deb, log.log());
+
+    EXPECT_EQ(field(deb, "Architecture"), image.target.debianArch());
+    const std::string depends = ", " + field(deb, "Depends") + ",";
+    EXPECT_EQ(depends.rfind(", libc6 (>= 2.28), ", 0), 0u) << depends;
+    for (const std::string& package : row.packages) {
+        EXPECT_NE(depends.find(", " + package + ","), std::string::npos) << depends << "\nlacks " << package;
+    }
+    for (const std::string& package : row.absent) {
+        EXPECT_EQ(depends.find(", " + package + ","), std::string::npos) << depends;
+    }
+    EXPECT_EQ(log.text().find("no Debian package known"), std::string::npos) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, DebDependsTest,
+    ::testing::Values(
+        // libexpat1 is known only to this machine's package database.
+        DependsCase{"HostArchitectureAsksDpkg",
+                    "linux-x64",
+                    {{"HelloDeb", launcher}, {"app/native/libfontconfig.so.1", hostFontconfig}},
+                    {"libfreetype6", "libexpat1"},
+                    {}},
+        // Another architecture: the known packages of the runtime's
+        // libraries; the x86-64 library among the application's files is
+        // never loaded there.
+        DependsCase{"OtherArchitectureUsesTheKnownPackages",
+                    "linux-arm64",
+                    {{"HelloDeb", arm64Jdk / "bin/java"},
+                     {"runtime/lib/libjli.so", arm64Jdk / "lib/libjli.so"},
+                     {"runtime/lib/libfontmanager.so", arm64Jdk / "lib/libfontmanager.so"},
+                     {"runtime/lib/libjsound.so", arm64Jdk / "lib/libjsound.so"},
+                     {"runtime/lib/libjava.so", arm64Jdk / "lib/libjava.so"},
+                     {"runtime/lib/libawt.so", ""},
+                     {"runtime/lib/server/libjvm.so", ""},
+                     {"app/native/x86-64/libfontconfig.so.1", hostFontconfig}},
+                    {"libfreetype6", "libharfbuzz0b", "libasound2", "zlib1g", "libstdc++6"},
+                    {"libexpat1"}}),
+    [](const ::testing::TestParamInfo<DependsCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -47,6 +47,8 @@ struct CopyCase {
     std::vector<std::string> refusal;
 };
 
+void PrintTo(const CopyCase& row, std::ostream* os) { *os << row.name; }
+
 class RuntimeCopyTest : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(RuntimeCopyTest, CopiesOnlyARuntimeOfTheTargetsMachine) {
@@ -174,6 +176,8 @@ struct JlinkRefusal {
     const char* jmods;   // "" or a path
     const char* message;
 };
+
+void PrintTo(const JlinkRefusal& row, std::ostream* os) { *os << row.name; }
 
 class RuntimeJlinkRefusalTest : public ::testing::TestWithParam<JlinkRefusal> {};
 
