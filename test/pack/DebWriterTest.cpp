@@ -69,8 +69,8 @@ class HelloImage {
 public:
     explicit HelloImage(const std::string& prefix) : work(prefix) {
         info = helloInfo(work.path() / "LICENSE.txt");
-        javafix::writeFile(*info.license,
-                           "Permission is granted to use this greeting.\n\nIt comes with no warranty.\n");
+        // The license of most applications packed this way.
+        fs::copy_file("/usr/share/common-licenses/GPL-2", *info.license);
         const fs::path root = work.path() / "HelloDeb-1.2.0-beta1-linux-x64";
         fs::create_directories(root);
         fs::copy_file(launcher, root / "HelloDeb");
@@ -226,7 +226,8 @@ TEST(DebWriterTest, PackageHasTheLayoutControlAndChecksDebianWants) {
               "");
     const std::string copyright = javafix::readFile(unpacked / "usr/share/doc/hello-deb/copyright");
     EXPECT_NE(copyright.find("\nCopyright: 2026 Example Vendor\n"), std::string::npos) << copyright;
-    EXPECT_NE(copyright.find("\n Permission is granted to use this greeting.\n .\n It comes with no warranty.\n"),
+    EXPECT_NE(copyright.find("\nLicense: GPL-2\n On Debian systems, the complete text of the GNU General Public License "
+                             "version 2\n can be found in /usr/share/common-licenses/GPL-2.\n"),
               std::string::npos)
         << copyright;
     const std::string changelog = runOk({"zcat", (unpacked / "usr/share/doc/hello-deb/changelog.Debian.gz").string()});
@@ -399,6 +400,35 @@ struct DependsCase {
 
 void PrintTo(const DependsCase& row, std::ostream* os) { *os << row.name; }
 
+struct TinyDeb {
+    pack::Image image;
+    fs::path deb;
+};
+
+// The .deb of an image of just these files (image path <- source; an empty
+// source makes an empty file).
+TinyDeb writeTinyDeb(const fs::path& work, const pack::PackageInfo& info, const std::string& target,
+                     const std::vector<std::pair<std::string, fs::path>>& files, javafix::CapturedLog& log) {
+    TinyDeb tiny;
+    tiny.image.target = *pack::findTarget(target);
+    tiny.image.info = &info;
+    tiny.image.root = work / "image";
+    tiny.image.launcherFile = "HelloDeb";
+    for (const auto& file : files) {
+        const fs::path path = tiny.image.root / file.first;
+        fs::create_directories(path.parent_path());
+        if (file.second.empty()) {
+            javafix::writeFile(path, "");
+        } else {
+            fs::copy_file(file.second, path);
+        }
+    }
+    const auto writer = pack::makeDebWriter();
+    tiny.deb = work / writer->fileName(tiny.image);
+    writer->write(tiny.image, tiny.deb, log.log());
+    return tiny;
+}
+
 class DebDependsTest : public ::testing::TestWithParam<DependsCase> {};
 
 TEST_P(DebDependsTest, DependsOnThePackagesOfTheLibrariesTheImageLoads) {
@@ -412,24 +442,10 @@ TEST_P(DebDependsTest, DependsOnThePackagesOfTheLibrariesTheImageLoads) {
     pack::PackageInfo info = helloInfo(work.path() / "LICENSE.txt");
     info.license.reset();
     info.debDepends.clear();
-    pack::Image image;
-    image.target = *pack::findTarget(row.target);
-    image.info = &info;
-    image.root = work.path() / "image";
-    image.launcherFile = "HelloDeb";
-    for (const auto& file : row.files) {
-        const fs::path target = image.root / file.first;
-        fs::create_directories(target.parent_path());
-        if (file.second.empty()) {
-            javafix::writeFile(target, "");
-        } else {
-            fs::copy_file(file.second, target);
-        }
-    }
-    const auto writer = pack::makeDebWriter();
-    const fs::path deb = work.path() / writer->fileName(image);
     javafix::CapturedLog log;
-    writer->write(image, deb, log.log());
+    const TinyDeb tiny = writeTinyDeb(work.path(), info, row.target, row.files, log);
+    const pack::Image& image = tiny.image;
+    const fs::path& deb = tiny.deb;
 
     EXPECT_EQ(field(deb, "Architecture"), image.target.debianArch());
     const std::string depends = ", " + field(deb, "Depends") + ",";
@@ -468,5 +484,70 @@ INSTANTIATE_TEST_SUITE_P(
                     {"libfreetype6", "libharfbuzz0b", "libasound2", "zlib1g", "libstdc++6"},
                     {"libexpat1"}}),
     [](const ::testing::TestParamInfo<DependsCase>& info) { return std::string(info.param.name); });
+
+struct CopyrightCase {
+    const char* name;
+    std::string license;   // the license file's text; none when empty
+    std::string copyright;
+    std::vector<std::string> parts;
+};
+
+void PrintTo(const CopyrightCase& row, std::ostream* os) { *os << row.name; }
+
+class DebCopyrightTest : public ::testing::TestWithParam<CopyrightCase> {};
+
+TEST_P(DebCopyrightTest, WritesTheMachineReadableCopyrightFile) {
+    const CopyrightCase& row = GetParam();
+    ScratchFolder work("halyard-pack-deb-copyright");
+    pack::PackageInfo info = helloInfo(work.path() / "LICENSE.txt");
+    info.copyright = row.copyright;
+    if (row.license.empty()) {
+        info.license.reset();
+    } else {
+        javafix::writeFile(*info.license, row.license);
+    }
+    javafix::CapturedLog log;
+    const TinyDeb tiny = writeTinyDeb(work.path(), info, "linux-x64", {{"HelloDeb", launcher}}, log);
+    const std::string copyright =
+        runOk({"sh", "-c", "dpkg-deb --fsys-tarfile \"$1\" | tar -xO ./usr/share/doc/hello-deb/copyright", "sh",
+               tiny.deb.string()});
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+                              "Upstream-Name: Hello Deb\nUpstream-Contact: Example Vendor\n"
+                              "Source: https://example.org/hello\n\nFiles: *\n",
+                              0),
+              0u)
+        << copyright;
+    for (const std::string& part : row.parts) {
+        EXPECT_NE(copyright.find(part), std::string::npos) << copyright << "\nlacks: " << part;
+    }
+    // Never a license's full text, which Debian keeps once.
+    EXPECT_EQ(copyright.find("TERMS AND CONDITIONS"), std::string::npos) << copyright;
+}
+
+std::string licenseText(const char* name) {
+    return javafix::readFile(fs::path("/usr/share/common-licenses") / name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Licenses, DebCopyrightTest,
+    ::testing::Values(
+        CopyrightCase{"FullApacheText", licenseText("Apache-2.0"), "2026 Example Vendor",
+                      {"\nCopyright: 2026 Example Vendor\nLicense: Apache-2.0\n On Debian systems, the complete text of "
+                       "the Apache License version 2.0\n can be found in /usr/share/common-licenses/Apache-2.0.\n"}},
+        CopyrightCase{"FullLgplText", licenseText("LGPL-2.1"), "",
+                      {"\nCopyright: Example Vendor\nLicense: LGPL-2.1\n"}},
+        CopyrightCase{"GplNotice",
+                      "Hello Deb is free software; you can redistribute it under the terms of the\n"
+                      "GNU General Public License, version 2 or later.\n",
+                      "2026 Example Vendor",
+                      {"\nLicense: custom\n Hello Deb is free software; you can redistribute it under the terms of "
+                       "the\n GNU General Public License, version 2 or later.\n .\n On Debian systems, the complete "
+                       "texts of the common licenses named above\n can be found in /usr/share/common-licenses/.\n"}},
+        CopyrightCase{"OwnTerms", "Use it freely.\n\n\tNo warranty.\n\n", "2026 Example Vendor",
+                      {"\nLicense: custom\n Use it freely.\n .\n \tNo warranty.\n"}},
+        CopyrightCase{"NoLicense", "", "2026 Example Vendor",
+                      {"\nLicense: custom\n The terms under which Example Vendor distributes Hello Deb were not "
+                       "given\n to the packaging tool; ask Example Vendor.\n"}}),
+    [](const ::testing::TestParamInfo<CopyrightCase>& info) { return std::string(info.param.name); });
 
 } // namespace

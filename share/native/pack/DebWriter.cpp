@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -222,6 +223,64 @@ std::string fieldBody(const std::string& text) {
     return body;
 }
 
+// A license whose full text Debian keeps in /usr/share/common-licenses:
+// a copyright file refers to it there instead of repeating it (lintian's
+// copyright-file-contains-full-*-license errors).
+struct CommonLicense {
+    const char* shortName;   // also its file name there
+    const char* title;       // how its text starts, upper case, blanks collapsed
+    const char* name;
+};
+
+const CommonLicense commonLicenses[] = {
+    {"GPL-2", "GNU GENERAL PUBLIC LICENSE VERSION 2, JUNE 1991", "the GNU General Public License version 2"},
+    {"GPL-3", "GNU GENERAL PUBLIC LICENSE VERSION 3, 29 JUNE 2007", "the GNU General Public License version 3"},
+    {"LGPL-2", "GNU LIBRARY GENERAL PUBLIC LICENSE VERSION 2, JUNE 1991",
+     "the GNU Library General Public License version 2"},
+    {"LGPL-2.1", "GNU LESSER GENERAL PUBLIC LICENSE VERSION 2.1, FEBRUARY 1999",
+     "the GNU Lesser General Public License version 2.1"},
+    {"LGPL-3", "GNU LESSER GENERAL PUBLIC LICENSE VERSION 3, 29 JUNE 2007",
+     "the GNU Lesser General Public License version 3"},
+    {"Apache-2.0", "APACHE LICENSE VERSION 2.0, JANUARY 2004", "the Apache License version 2.0"},
+    {"MPL-2.0", "MOZILLA PUBLIC LICENSE VERSION 2.0", "the Mozilla Public License version 2.0"},
+    {"GFDL-1.2", "GNU FREE DOCUMENTATION LICENSE VERSION 1.2, NOVEMBER 2002",
+     "the GNU Free Documentation License version 1.2"},
+    {"GFDL-1.3", "GNU FREE DOCUMENTATION LICENSE VERSION 1.3, 3 NOVEMBER 2008",
+     "the GNU Free Documentation License version 1.3"},
+};
+
+// Upper case, every run of white space one blank.
+std::string normalized(const std::string& text) {
+    std::string result;
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!result.empty() && result.back() != ' ') {
+                result += ' ';
+            }
+        } else {
+            result += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return result;
+}
+
+// The common license this text is the whole of: its title near the start,
+// and long as only a full license text is (a notice quoting a title is short).
+const CommonLicense* commonLicenseOf(const std::string& text) {
+    const std::string words = normalized(text);
+    constexpr std::size_t fullTextLength = 8000;
+    if (words.size() < fullTextLength) {
+        return nullptr;
+    }
+    for (const CommonLicense& license : commonLicenses) {
+        const std::size_t at = words.find(license.title);
+        if (at != std::string::npos && at < 2000) {
+            return &license;
+        }
+    }
+    return nullptr;
+}
+
 // usr/share/doc/<package>/copyright in the machine-readable format.
 std::string copyrightFile(const PackageInfo& info) {
     std::string text = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n";
@@ -232,12 +291,23 @@ std::string copyrightFile(const PackageInfo& info) {
     }
     text += "\nFiles: *\n";
     text += "Copyright: " + (info.copyright.empty() ? info.vendor : info.copyright) + "\n";
-    const std::string license = info.license ? fieldBody(readText(*info.license)) : std::string();
-    if (license.empty()) {
-        text += "License: custom\n The terms under which " + info.vendor + " distributes " + info.name +
-                " were not given\n to the packaging tool; ask " + info.vendor + ".\n";
-    } else {
-        text += "License: custom\n" + license;
+    const std::string license = info.license ? readText(*info.license) : std::string();
+    if (const CommonLicense* common = commonLicenseOf(license)) {
+        return text + "License: " + common->shortName + "\n On Debian systems, the complete text of " + common->name +
+               "\n can be found in /usr/share/common-licenses/" + common->shortName + ".\n";
+    }
+    const std::string body = fieldBody(license);
+    if (body.empty()) {
+        return text + "License: custom\n The terms under which " + info.vendor + " distributes " + info.name +
+               " were not given\n to the packaging tool; ask " + info.vendor + ".\n";
+    }
+    text += "License: custom\n" + body;
+    if (std::regex_search(license, std::regex("\\bGPL\\b|General Public License|Apache License|"
+                                              "Free Documentation License",
+                                              std::regex::icase))) {
+        // A notice that names a common license: Debian wants the way to its text.
+        text += " .\n On Debian systems, the complete texts of the common licenses named above\n"
+                " can be found in /usr/share/common-licenses/.\n";
     }
     return text;
 }
