@@ -550,4 +550,23 @@ INSTANTIATE_TEST_SUITE_P(
                        "given\n to the packaging tool; ask Example Vendor.\n"}}),
     [](const ::testing::TestParamInfo<CopyrightCase>& info) { return std::string(info.param.name); });
 
+TEST(DebWriterTest, BelowUsrLibTheCommandLinksWithinUsrAndNeedsNoOverride) {
+    ScratchFolder work("halyard-pack-deb-usr-lib");
+    pack::PackageInfo info = helloInfo(work.path() / "LICENSE.txt");
+    info.license.reset();
+    info.installDir = "/usr/lib/hello-deb/";
+    javafix::CapturedLog log;
+    const TinyDeb tiny = writeTinyDeb(work.path(), info, "linux-x64", {{"HelloDeb", launcher}}, log);
+    const std::string contents = runOk({"dpkg-deb", "--contents", tiny.deb.string()});
+    EXPECT_NE(contents.find(" ./usr/bin/hello-deb -> ../lib/hello-deb/HelloDeb\n"), std::string::npos) << contents;
+    EXPECT_NE(contents.find(" ./usr/lib/hello-deb/HelloDeb\n"), std::string::npos) << contents;
+    EXPECT_EQ(contents.find("./opt/"), std::string::npos) << contents;
+    EXPECT_EQ(contents.find("lintian"), std::string::npos) << contents;
+    // No icons in this image: the entry names none.
+    const std::string entry = runOk(
+        {"sh", "-c", "dpkg-deb --fsys-tarfile \"$1\" | tar -xO ./usr/share/applications/org.example.HelloDeb.desktop",
+         "sh", tiny.deb.string()});
+    EXPECT_EQ(entry.find("Icon="), std::string::npos) << entry;
+}
+
 } // namespace

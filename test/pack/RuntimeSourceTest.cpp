@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 
 #include "JavaFixtures.h"
 #include "PackError.h"
@@ -145,9 +146,14 @@ TEST(RuntimeJlinkTest, LinksTheModulesJdepsFindsInTheJars) {
     EXPECT_FALSE(fs::exists(runtime / "include"));
     EXPECT_FALSE(fs::exists(runtime / "man"));
     const std::string text = log.text();
+    std::cout << text;
     EXPECT_NE(text.find("linux-x64: runtime ("), std::string::npos) << text;
-    EXPECT_NE(text.find("trimmed from"), std::string::npos) << text;
-    EXPECT_NE(text.find("of " + javafix::hostJdk().string()), std::string::npos) << text;
+    // The note of the sizes follows the step's line.
+    EXPECT_TRUE(std::regex_search(text, std::regex("linux-x64: runtime \\(jlink [^\\n]*\\n"
+                                                   "linux-x64: runtime [0-9.]+ MB \\(java.base,java.desktop,"
+                                                   "jdk.localedata\\); the whole JDK " +
+                                                   javafix::hostJdk().string() + ": [0-9.]+ MB\\n")))
+        << text;
 }
 
 TEST(RuntimeJlinkTest, GivenModulesAndOptionsReplaceJdepsAndTheDefaults) {

@@ -630,10 +630,8 @@ private:
             throw PackError((root / "usr/bin" / info.command).string() + ": " + error.message());
         }
 
-        makeFolders(root / "usr/share/applications");
-        writeText(root / "usr/share/applications" / (info.identifier + ".desktop"),
-                  desktopEntry(info, "/usr/bin/" + info.command, info.identifier));
-
+        // The image's icons, where icon themes look for them by name.
+        bool haveIcon = false;
         const fs::path icons = image.root / "share/icons/hicolor";
         for (fs::directory_iterator it(icons, error), end; !error && it != end; it.increment(error)) {
             const fs::path icon = it->path() / "apps" / (info.identifier + ".png");
@@ -644,8 +642,13 @@ private:
                 if (error) {
                     throw PackError((target / icon.filename()).string() + ": " + error.message());
                 }
+                haveIcon = true;
             }
         }
+
+        makeFolders(root / "usr/share/applications");
+        writeText(root / "usr/share/applications" / (info.identifier + ".desktop"),
+                  desktopEntry(info, "/usr/bin/" + info.command, haveIcon ? info.identifier : std::string()));
 
         if (!info.associations.empty()) {
             makeFolders(root / "usr/share/mime/packages");

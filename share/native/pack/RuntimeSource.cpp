@@ -177,19 +177,22 @@ void linkRuntime(const RuntimeSpec& spec, const Target& target, const std::vecto
         addUnique(modules, module);
     }
 
-    StepLog::Step step = log.begin(target.name + ": runtime (jlink " + joined(modules, ",") + ")");
-    std::vector<std::string> argv = {(jdk / "bin" / "jlink").string()};
-    if (spec.jmods) {
-        argv.insert(argv.end(), {"--module-path", spec.jmods->string()});
+    {
+        StepLog::Step step = log.begin(target.name + ": runtime (jlink " + joined(modules, ",") + ")");
+        std::vector<std::string> argv = {(jdk / "bin" / "jlink").string()};
+        if (spec.jmods) {
+            argv.insert(argv.end(), {"--module-path", spec.jmods->string()});
+        }
+        argv.insert(argv.end(), {"--add-modules", joined(modules, ","), "--output", destination.string()});
+        const std::vector<std::string>& options =
+            spec.jlinkOptions.empty() ? defaultJlinkOptions : spec.jlinkOptions;
+        argv.insert(argv.end(), options.begin(), options.end());
+        host::runChecked(at + ": jlink", argv);
+        RuntimeSource::checkMachine(destination, target, at + ": jlink's output");
+        step.done();
     }
-    argv.insert(argv.end(), {"--add-modules", joined(modules, ","), "--output", destination.string()});
-    const std::vector<std::string>& options = spec.jlinkOptions.empty() ? defaultJlinkOptions : spec.jlinkOptions;
-    argv.insert(argv.end(), options.begin(), options.end());
-    host::runChecked(at + ": jlink", argv);
-    RuntimeSource::checkMachine(destination, target, at + ": jlink's output");
-    step.done();
-    log.note(target.name + ": runtime " + megabytes(treeBytes(destination)) + " (" +
-             joined(modules, ",") + "), trimmed from " + megabytes(treeBytes(jdk)) + " of " + jdk.string());
+    log.note(target.name + ": runtime " + megabytes(treeBytes(destination)) + " (" + joined(modules, ",") +
+             "); the whole JDK " + jdk.string() + ": " + megabytes(treeBytes(jdk)));
 }
 
 } // namespace
