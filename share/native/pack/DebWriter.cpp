@@ -78,12 +78,16 @@ fs::path checkedInstallDir(const std::string& installDir) {
         dir = dir.parent_path();   // "/opt/app/"
     }
     const bool escapes = std::any_of(dir.begin(), dir.end(), [](const fs::path& part) { return part == ".."; });
-    if (!dir.is_absolute() || escapes || dir.relative_path().empty()) {
-        throw PackError("[Linux] install-dir: " + installDir + ": an absolute folder below / is needed");
+    // A folder of its own: the image's files straight into /opt or /usr
+    // would mix with everyone else's.
+    const fs::path below = dir.relative_path();
+    const auto depth = std::distance(below.begin(), below.end());
+    if (!dir.is_absolute() || escapes || depth < 2) {
+        throw PackError("[Linux] install-dir: " + installDir +
+                        ": an absolute folder of the application's own is needed (/opt/<package>)");
     }
     return dir;
 }
-
 
 // Modes as Debian expects them (folders 0755, files 0644 or 0755) and, for
 // a reproducible package, no time later than SOURCE_DATE_EPOCH.
@@ -217,6 +221,12 @@ public:
         checkPackageName(info.debName);
         oneLine("maintainer", info.maintainer);
         oneLine("description", info.description);
+        if (!info.homepage.empty()) {
+            oneLine("homepage", info.homepage);
+        }
+        if (!info.debSection.empty()) {
+            oneLine("section", info.debSection);
+        }
         for (const std::string& extra : info.debDepends) {
             oneLine("depends", extra);
         }
@@ -264,18 +274,18 @@ private:
     static void stageDesktopFiles(const Image& image, const fs::path& root, const fs::path& installDir) {
         const PackageInfo& info = *image.info;
         const fs::path launcher = installDir / image.launcherFile;
-        if (*installDir.relative_path().begin() == "opt") {
+        const fs::path belowRoot = installDir.relative_path();
+        if (*belowRoot.begin() == "opt") {
             // Debian keeps its own archive out of /opt; a package from
             // elsewhere belongs there. The command's link into /opt is
-            // relative, so that the package also works unpacked in another
-            // root (dpkg --root): policy asks for an absolute one.
+            // relative, so that it also resolves in another root (dpkg
+            // --root), where policy asks for an absolute one.
             makeFolders(root / "usr/share/lintian/overrides");
             writeText(root / "usr/share/lintian/overrides" / info.debName,
                       info.debName + ": dir-or-file-in-opt\n" + info.debName + ": relative-symlink\n");
         }
         makeFolders(root / "usr/bin");
         std::error_code error;
-        // Relative, so that it also resolves in a root other than / (dpkg --root).
         fs::create_symlink(launcher.lexically_relative("/usr/bin"), root / "usr/bin" / info.command, error);
         if (error) {
             throw PackError((root / "usr/bin" / info.command).string() + ": " + error.message());
