@@ -124,15 +124,28 @@ std::string modulesOf(const fs::path& runtime) {
     return output;
 }
 
-TEST(RuntimeJlinkTest, LinksTheModulesJdepsFindsInTheJars) {
+struct JdkCase {
+    const char* name;
+    const char* home;
+};
+
+void PrintTo(const JdkCase& row, std::ostream* os) { *os << row.name; }
+
+class RuntimeJlinkTest : public ::testing::TestWithParam<JdkCase> {};
+
+TEST_P(RuntimeJlinkTest, LinksTheModulesJdepsFindsInTheJars) {
+    const fs::path jdk = GetParam().home;
+    if (!fs::exists(jdk / "bin/jlink")) {
+        GTEST_SKIP() << jdk << " is not on this machine";
+    }
     ScratchFolder work("halyard-pack-jlink");
     const fs::path jar = work.path() / "swing-hello.jar";
     javafix::buildJar(jar, "SwingHello", swingSource);
-    EXPECT_EQ(pack::RuntimeSource::modulesOfJars(javafix::hostJdk(), {jar}),
+    EXPECT_EQ(pack::RuntimeSource::modulesOfJars(jdk, {jar}),
               (std::vector<std::string>{"java.base", "java.desktop"}));
 
     pack::RuntimeSpec spec;
-    spec.jdk = javafix::hostJdk();
+    spec.jdk = jdk;
     spec.addModules = {"jdk.localedata"};
     const fs::path runtime = work.path() / "runtime";
     javafix::CapturedLog log;
@@ -152,11 +165,18 @@ TEST(RuntimeJlinkTest, LinksTheModulesJdepsFindsInTheJars) {
     EXPECT_TRUE(std::regex_search(text, std::regex("linux-x64: runtime \\(jlink [^\\n]*\\n"
                                                    "linux-x64: runtime [0-9.]+ MB \\(java.base,java.desktop,"
                                                    "jdk.localedata\\); the whole JDK " +
-                                                   javafix::hostJdk().string() + ": [0-9.]+ MB\\n")))
+                                                   jdk.string() + ": [0-9.]+ MB\\n")))
         << text;
 }
 
-TEST(RuntimeJlinkTest, GivenModulesAndOptionsReplaceJdepsAndTheDefaults) {
+// Debian's JDK 17 links from its jmods/, the JDK 25 from its own runtime
+// image (it has no jmods/).
+INSTANTIATE_TEST_SUITE_P(Jdks, RuntimeJlinkTest,
+                         ::testing::Values(JdkCase{"Jdk17WithJmods", "/usr/lib/jvm/java-17-openjdk-amd64"},
+                                           JdkCase{"Jdk25WithoutJmods", "/usr/lib/jvm/temurin-25-jdk-amd64"}),
+                         [](const ::testing::TestParamInfo<JdkCase>& info) { return std::string(info.param.name); });
+
+TEST(RuntimeJlinkOptionsTest, GivenModulesAndOptionsReplaceJdepsAndTheDefaults) {
     ScratchFolder work("halyard-pack-jlink-modules");
     const fs::path jar = work.path() / "swing-hello.jar";
     javafix::buildJar(jar, "SwingHello", swingSource);
