@@ -25,6 +25,14 @@ bool processAlive(int pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+std::int64_t modifiedTime(const std::filesystem::path& entry) {
+    struct stat status {};
+    if (::lstat(entry.c_str(), &status) != 0) {
+        throw PackError(entry.u8string() + ": " + std::strerror(errno));
+    }
+    return static_cast<std::int64_t>(status.st_mtime);
+}
+
 void setFileTime(const std::filesystem::path& path, std::int64_t seconds) {
     struct timespec times[2];
     times[0].tv_sec = static_cast<time_t>(seconds);

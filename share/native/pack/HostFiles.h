@@ -11,6 +11,10 @@ namespace host {
 int processId();
 bool processAlive(int pid);
 
+// Seconds since 1970 of the entry's last change, the link itself for a
+// link (the standard library always follows it).
+std::int64_t modifiedTime(const std::filesystem::path& entry);
+
 // Sets the modification (and access) time of a file, folder or symbolic
 // link itself to seconds since the epoch. Throws PackError.
 void setFileTime(const std::filesystem::path& path, std::int64_t seconds);
