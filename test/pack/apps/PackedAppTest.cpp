@@ -51,6 +51,13 @@ struct Case {
     Platform platform;
 };
 
+std::string caseName(const Case& c) {
+    return std::string(c.app->name) + (c.platform == Platform::windows ? "_msi_wine" : "_deb_linux");
+}
+
+// Test names and messages show the case by name, not as bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c); }
+
 fs::path unpackedApps() {
     const char* overridden = std::getenv("HALYARD_PACK_APPS");
     return overridden && *overridden ? fs::path(overridden) : fs::path("/var/cache/halyard/apps");
@@ -273,10 +280,7 @@ std::vector<Case> everyCase() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Apps, PackedApp, ::testing::ValuesIn(everyCase()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.app->name) +
-                                    (info.param.platform == Platform::windows ? "_msi_wine" : "_deb_linux");
-                         });
+                         [](const ::testing::TestParamInfo<Case>& info) { return caseName(info.param); });
 
 } // namespace
 } // namespace packapps
