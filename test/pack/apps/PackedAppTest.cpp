@@ -38,7 +38,8 @@ const App apps[] = {
     {"jedit", "jEdit", "org.jedit.jEdit", "jedit-halyard", "jedit-halyard", "^jEdit - ",
      "org-gjt-sp-jedit-jEdit", {}, nullptr},
     // The Windows runtime cannot load Java 3D's Linux library: there the
-    // application runs with its 3D view off, by its own switch.
+    // application runs with its 3D view off, by its own switch, which
+    // replaces the manifest's Java options (a library path for Linux).
     {"sweethome3d", "SweetHome3D", "com.eteks.sweethome3d", "sweethome3d-halyard", "sweethome3d-halyard",
      " - Sweet Home 3D$", "com-eteks-sweethome3d-SweetHome3D",
      {"JavaOptions.java-options=-Dcom.eteks.sweethome3d.no3D=true"}, "libj3dcore-ogl.so"},
