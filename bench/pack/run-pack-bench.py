@@ -313,7 +313,7 @@ def main():
         times = {(job, side): [] for job, _, _ in jobs for side in ("pack", "hand")}
         sizes = {}
         print(f"halyard-pack against the hand chain, jEdit {VERSION}, {args.rounds} rounds "
-              f"after one warm-up, {os.cpu_count()} cores", flush=True)
+              f"after one warm-up, {len(os.sched_getaffinity(0))} cores", flush=True)
         for round_number in range(args.rounds + 1):
             for job, pack, hand in jobs:
                 # Alternating which side goes first evens out what one
