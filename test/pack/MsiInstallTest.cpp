@@ -278,9 +278,12 @@ protected:
     void expectNoRegistryTrace(const PackageInfo& info, const std::string& extension) {
         const std::string keys = wine.registryKeys();
         const std::string code = productCode(info.identifier, info.version);
-        for (const std::string& trace :
-             {info.identifier, code, packedGuid(code), packedGuid(upgradeCode(info.identifier)),
-              "[Software\\Classes\\." + extension + "]", info.name}) {
+        std::vector<std::string> traces = {info.identifier, code, packedGuid(code),
+                                           packedGuid(upgradeCode(info.identifier)), info.name};
+        if (!extension.empty()) {
+            traces.push_back("\\Classes\\." + extension + "]");
+        }
+        for (const std::string& trace : traces) {
             EXPECT_EQ(keys.find(trace), std::string::npos) << "left in the registry: " << trace;
         }
     }

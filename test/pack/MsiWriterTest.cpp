@@ -177,7 +177,7 @@ TEST_F(MsiWriterTest, TablesAndSummaryPerScopeAndMachine) {
 // preprocessor would expand) and brackets come out as written.
 TEST_F(MsiWriterTest, ManifestTextIsTakenLiterally) {
     setenv("HALYARD_MSI_SECRET", "leaked", 1);
-    PackageInfo info = test::testPackage("Hello & <Friends> \"$(env.HALYARD_MSI_SECRET)\" $5",
+    PackageInfo info = test::testPackage("Héllo & <Friends> \"$(env.HALYARD_MSI_SECRET)\" $5",
                                          "org.example.literal", "2.0");
     info.vendor = "O'Brien $(env.HALYARD_MSI_SECRET)";
     const fs::path work = dir("literal");
@@ -188,7 +188,7 @@ TEST_F(MsiWriterTest, ManifestTextIsTakenLiterally) {
     // A file name cannot hold '"' or '<': the folder gets '_' instead.
     for (const auto& row : table(msi, "Directory")) {
         if (row[0] == "INSTALLDIR") {
-            EXPECT_EQ(row[2], "Hello & _Friends_ _$(env.HALYARD_MSI_SECRET)_ $5");
+            EXPECT_EQ(row[2], "Héllo & _Friends_ _$(env.HALYARD_MSI_SECRET)_ $5");
         }
     }
 }
@@ -218,13 +218,41 @@ TEST_F(MsiWriterTest, RefusesWhatAnMsiCannotHold) {
         EXPECT_NO_THROW(checkMsiVersion(good)) << good;
     }
 
-    // Nothing is left where the output would have been.
-    const fs::path work = dir("refused");
-    auto made = test::makeTestImage(work, test::testPackage("Hello", "org.example.refused", "1.0"),
-                                    *findTarget("windows-x64"), false);
-    made->info.version = "1.0-rc1";
-    EXPECT_THROW(write(made->image, work / "pkg.msi"), PackError);
-    EXPECT_FALSE(fs::exists(work / "pkg.msi"));
+    // What the package cannot hold: refused before anything is written.
+    struct Refusal {
+        const char* what;
+        void (*change)(PackageInfo& info, const fs::path& root);
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"version", [](PackageInfo& info, const fs::path&) { info.version = "1.0-rc1"; },
+         "version 1.0-rc1: an MSI needs 1 to 4 numbers separated by dots"},
+        // wixl would store an empty name.
+        {"name", [](PackageInfo& info, const fs::path&) { info.name = "\u65e5\u672c Viewer"; },
+         "name \u65e5\u672c Viewer: an MSI made by wixl holds only Windows-1252 text"},
+        {"file", [](PackageInfo&, const fs::path& root) { std::ofstream(root / "app/\u03a9.txt") << "x"; },
+         "\u03a9.txt: an MSI made by wixl holds only Windows-1252 text"},
+        {"vendor", [](PackageInfo& info, const fs::path&) { info.vendor = "-v"; },
+         "vendor -v: an MSI's vendor cannot begin with '-'"},
+        {"extension", [](PackageInfo& info, const fs::path&) { info.associations.push_back({"a.b", "", "Two"}); },
+         "association a.b: not a file extension"},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        const fs::path work = dir(std::string("refused-") + refusal.what);
+        // Windows-1252 beyond ASCII is fine.
+        auto made = test::makeTestImage(work, test::testPackage("H\u00e9llo \u20ac", "org.example.refused", "1.0"),
+                                        *findTarget("windows-x64"), false);
+        refusal.change(made->info, made->image.root);
+        try {
+            write(made->image, work / "pkg.msi");
+            ADD_FAILURE() << "written";
+        } catch (const PackError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(refusal.message), std::string::npos) << message;
+        }
+        EXPECT_FALSE(fs::exists(work / "pkg.msi"));
+    }
 }
 
 // With SOURCE_DATE_EPOCH the same image gives the same bytes, file times

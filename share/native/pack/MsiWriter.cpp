@@ -1,7 +1,9 @@
 #include "MsiWriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <system_error>
@@ -51,6 +53,43 @@ bool isWindowsName(const std::string& name) {
     return true;
 }
 
+// True when UTF-8 text has only characters of Windows-1252: wixl writes
+// the tables in that code page and drops a string with any other
+// character whole (also with Codepage 65001), so that a product would
+// lose its name without a word.
+bool fitsWindows1252(const std::string& text) {
+    static const std::set<std::uint32_t> upper = {
+        0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+        0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = code << 6 | (next & 0x3Fu);
+        }
+        if ((code >= 0x80 && code < 0xA0) || (code > 0xFF && upper.count(code) == 0)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+void checkWindows1252(const std::string& what, const std::string& text) {
+    if (!fitsWindows1252(text)) {
+        throw PackError(what + " " + text + ": an MSI made by wixl holds only Windows-1252 text");
+    }
+}
+
 // Every file and folder below root, sorted by path so that the tables and
 // the cabinet come out in the same order on every run. Links are
 // followed: an image may link its runtime in place of a copy.
@@ -71,6 +110,7 @@ std::vector<Entry> listImage(const fs::path& root) {
         Entry entry;
         entry.path = it->path().lexically_relative(root).generic_string();
         entry.source = it->path();
+        checkWindows1252("file", it->path().string());
         if (!isWindowsName(baseName(entry.path))) {
             throw PackError(it->path().string() + ": a name Windows cannot hold");
         }
@@ -445,7 +485,8 @@ void writeText(const fs::path& path, const std::string& text) {
 }
 
 // What the package is made of, for its package code: the target, the
-// source and every file's path and bytes.
+// source and every file's path, time and bytes (the cabinet records each
+// file's modification time).
 Sha1::Digest digestInputs(const Image& image, const std::string& source,
                           const std::vector<Entry>& entries, StepLog::Step& step) {
     Sha1 sha;
@@ -453,7 +494,9 @@ Sha1::Digest digestInputs(const Image& image, const std::string& source,
     sha.update(source);
     std::vector<char> buffer(1 << 20);
     auto addFile = [&](const std::string& name, const fs::path& path) {
-        sha.update(name + "\n");
+        const auto time = fs::last_write_time(path).time_since_epoch();
+        sha.update(name + "\n" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time).count()) +
+                   "\n");
         std::ifstream file(path, std::ios::binary);
         if (!file) {
             throw PackError(path.string() + ": cannot read");
@@ -510,6 +553,14 @@ public:
                 throw PackError("association " + association.extension + ": not a file extension");
             }
         }
+        for (const auto& [what, text] : std::vector<std::pair<std::string, std::string>>{
+                 {"name", info.name}, {"vendor", info.vendor}, {"description", info.description},
+                 {"homepage", info.homepage}}) {
+            checkWindows1252(what, text);
+        }
+        for (const FileAssociation& association : info.associations) {
+            checkWindows1252("association", association.description);
+        }
         log.note(image.target.name + ": msi upgrade code " + upgradeCode(info.identifier) +
                  " (from identifier " + info.identifier + ": keep the identifier to keep it)");
 
@@ -526,23 +577,29 @@ public:
         for (const Entry& entry : entries) {
             bytes += entry.size;
         }
-        Sha1::Digest inputs;
-        {
-            StepLog::Step step = log.begin(image.target.name + ": msi package code", bytes);
-            inputs = digestInputs(image, source, entries, step);
-            step.done();
-        }
-
         TemporaryFile wxs(output.string() + ".wxs");
         writeText(wxs.get(), source);
+        // The package code (a digest of every byte) is only needed after
+        // wixl: both read the image at once. (The future waits for the
+        // digest when wixl fails, before the step it advances goes.)
+        StepLog::Step digestStep = log.begin(image.target.name + ": msi package code", bytes);
+        std::future<Sha1::Digest> inputs = std::async(std::launch::async, [&] {
+            return digestInputs(image, source, entries, digestStep);
+        });
         {
             StepLog::Step step = log.begin(image.target.name + ": msi (wixl)");
             // wixl knows no ARM64: both get x64 tables (64-bit components,
             // ProgramFiles64Folder), and the summary says ARM64 below.
             host::runChecked("wixl", {"wixl", "-a", "x64", "-o", output.string(), wxs.get().string()});
+            step.done();
+        }
+        const std::string code = packageCode(inputs.get());
+        digestStep.done();
+        {
+            StepLog::Step step = log.begin(image.target.name + ": msi summary (msibuild)");
             const std::string platform = image.target.cpu == Target::Cpu::arm64 ? "Arm64" : "x64";
             host::runChecked("msibuild", {"msibuild", output.string(), "-s", info.name, info.vendor,
-                                          platform + ";1033", packageCode(inputs)});
+                                          platform + ";1033", code});
             if (const auto epoch = sourceDateEpoch()) {
                 setSummaryTimes(output, *epoch);
             }
