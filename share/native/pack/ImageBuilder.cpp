@@ -11,18 +11,9 @@
 #include "Stamper.h"
 #include "VersionResource.h"
 
-#if __has_include("IconSet.h")
 #include "IconSet.h"
-#define HALYARD_PACK_HAS_ICON_SET 1
-#endif
-#if __has_include("RuntimeSource.h")
 #include "RuntimeSource.h"
-#define HALYARD_PACK_HAS_RUNTIME_SOURCE 1
-#endif
-#if __has_include("DesktopEntry.h")
 #include "DesktopEntry.h"
-#define HALYARD_PACK_HAS_DESKTOP_ENTRY 1
-#endif
 
 namespace pack {
 namespace {
@@ -31,65 +22,12 @@ namespace fs = std::filesystem;
 
 std::string toString(const stamp::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// The Windows icon as .ico bytes. IconSet makes one of a PNG or an ICO;
-// before it is there, only an ICO file is taken as it is.
-stamp::Bytes icoBytes(const Manifest& manifest, const fs::path& icon) {
-#ifdef HALYARD_PACK_HAS_ICON_SET
-    (void)manifest;
+// The Windows icon as .ico bytes, made of the manifest's PNG or ICO.
+stamp::Bytes icoBytes(const fs::path& icon) {
     const auto ico = IconSet::fromFile(icon).ico();
     return stamp::Bytes(ico.begin(), ico.end());
-#else
-    const std::string bytes = readFile(icon);
-    if (bytes.size() < 4 || std::memcmp(bytes.data(), "\0\0\1\0", 4) != 0) {
-        throw manifest.refusal("Package", "icon", "this build takes an ICO file only");
-    }
-    return stamp::Bytes(bytes.begin(), bytes.end());
-#endif
 }
 
-#ifndef HALYARD_PACK_HAS_RUNTIME_SOURCE
-// The machine word of a PE or ELF file, or nothing for neither.
-std::optional<unsigned> binaryMachine(const std::string& head) {
-    const auto u16 = [&](std::size_t at) {
-        return static_cast<unsigned>(static_cast<unsigned char>(head[at]) |
-                                     static_cast<unsigned char>(head[at + 1]) << 8);
-    };
-    if (head.size() >= 20 && head.compare(0, 4, "\x7f" "ELF") == 0) {
-        return u16(18);
-    }
-    if (head.size() >= 0x40 && head.compare(0, 2, "MZ") == 0) {
-        const std::size_t pe = u16(0x3c) | u16(0x3e) << 16;
-        if (pe + 6 <= head.size() && head.compare(pe, 4, std::string("PE\0\0", 4)) == 0) {
-            return u16(pe + 4);
-        }
-    }
-    return std::nullopt;
-}
-
-// A runtime folder copied as it is, after checking its launcher library
-// is for the target. (RuntimeSource does this and jlink.)
-void makeRuntime(const RuntimeSpec& spec, const Target& target, const fs::path& destination,
-                 StepLog::Step& step) {
-    const std::string where = spec.origin + ": " + spec.key() + ": ";
-    if (!spec.copy) {
-        throw PackError(where + "this build of halyard-pack copies runtimes only");
-    }
-    const fs::path jli = *spec.copy / target.jliLibrary();
-    if (!fs::is_regular_file(jli)) {
-        throw PackError(where + "no " + target.jliLibrary() + " in " + spec.copy->u8string() +
-                        ": not a runtime for " + target.name);
-    }
-    std::string head = readFile(jli).substr(0, 4096);
-    const std::optional<unsigned> machine = binaryMachine(head);
-    if (!machine || *machine != target.runtimeMachine()) {
-        char found[16];
-        std::snprintf(found, sizeof found, "0x%X", machine.value_or(0));
-        throw PackError(where + jli.u8string() + " is for machine " + (machine ? found : "unknown") +
-                        ", not for " + target.name);
-    }
-    copyTree(*spec.copy, destination, &step);
-}
-#endif
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -147,7 +85,6 @@ Image ImageBuilder::build(const Target& target, const RuntimeSpec& runtime, cons
     }
     {
         const fs::path destination = root / "runtime";
-#ifdef HALYARD_PACK_HAS_RUNTIME_SOURCE
         std::vector<fs::path> jars;
         for (const PlacedFile& file : content) {
             if (fs::path(file.destination).extension() == ".jar") {
@@ -155,11 +92,6 @@ Image ImageBuilder::build(const Target& target, const RuntimeSpec& runtime, cons
             }
         }
         RuntimeSource::make(runtime, target, jars, destination, log);
-#else
-        StepLog::Step step = log.begin(prefix + "runtime", runtime.copy ? treeBytes(*runtime.copy) : 0);
-        makeRuntime(runtime, target, destination, step);
-        step.done();
-#endif
     }
     if (!target.isWindows()) {
         StepLog::Step step = log.begin(prefix + "desktop entry and icons");
@@ -188,7 +120,7 @@ void ImageBuilder::placeLauncher(const Target& target, const Image& image, const
     }
     std::optional<stamp::IconFile> icon;
     if (manifest.icon()) {
-        const stamp::Bytes ico = icoBytes(manifest, *manifest.icon());
+        const stamp::Bytes ico = icoBytes(*manifest.icon());
         try {
             icon = stamp::IconFile::parse(ico);
         } catch (const stamp::StampError& e) {
@@ -322,13 +254,10 @@ void ImageBuilder::checkMainEntry(const Target& target, const fs::path& root) co
 }
 
 void ImageBuilder::placeDesktopFiles(const Image& image) const {
-#ifdef HALYARD_PACK_HAS_DESKTOP_ENTRY
     const fs::path applications = image.root / "share" / "applications";
     fs::create_directories(applications);
     writeFile(applications / (info.identifier + ".desktop"),
               desktopEntry(info, info.command, info.identifier));
-#endif
-#ifdef HALYARD_PACK_HAS_ICON_SET
     if (manifest.icon()) {
         const IconSet icons = IconSet::fromFile(*manifest.icon());
         for (int size : {16, 24, 32, 48, 64, 128, 256}) {
@@ -339,8 +268,6 @@ void ImageBuilder::placeDesktopFiles(const Image& image) const {
             writeFile(dir / (info.identifier + ".png"), std::string(png.begin(), png.end()));
         }
     }
-#endif
-    (void)image;
 }
 
 } // namespace pack

@@ -561,8 +561,6 @@ public:
         for (const FileAssociation& association : info.associations) {
             checkWindows1252("association", association.description);
         }
-        log.note(image.target.name + ": msi upgrade code " + upgradeCode(info.identifier) +
-                 " (from identifier " + info.identifier + ": keep the identifier to keep it)");
 
         const std::vector<Entry> entries = listImage(image.root);
         const auto launcher = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) {

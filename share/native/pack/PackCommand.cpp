@@ -22,61 +22,29 @@
 #include "Signer.h"
 #include "StepLog.h"
 
-#if __has_include("ZipWriter.h")
 #include "ZipWriter.h"
-#define HALYARD_PACK_HAS_ZIP 1
-#endif
-#if __has_include("TarGzWriter.h")
 #include "TarGzWriter.h"
-#define HALYARD_PACK_HAS_TAR_GZ 1
-#endif
-#if __has_include("MsiWriter.h")
 #include "MsiWriter.h"
-#define HALYARD_PACK_HAS_MSI 1
-#endif
-#if __has_include("DebWriter.h")
 #include "DebWriter.h"
-#define HALYARD_PACK_HAS_DEB 1
-#endif
-#if __has_include("MsiIdentity.h")
 #include "MsiIdentity.h"
-#define HALYARD_PACK_HAS_MSI_IDENTITY 1
-#endif
 
 namespace pack {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The writer of a format other than the folder, or null when this build
-// has none.
+// The writer of a format other than the folder (PackOptions knows the names).
 std::unique_ptr<FormatWriter> makeWriter(const std::string& format) {
-#ifdef HALYARD_PACK_HAS_ZIP
     if (format == "zip") return makeZipWriter();
-#endif
-#ifdef HALYARD_PACK_HAS_TAR_GZ
     if (format == "tar.gz") return makeTarGzWriter();
-#endif
-#ifdef HALYARD_PACK_HAS_MSI
     if (format == "msi") return makeMsiWriter();
-#endif
-#ifdef HALYARD_PACK_HAS_DEB
     if (format == "deb") return makeDebWriter();
-#endif
-    (void)format;
-    return nullptr;
+    throw PackError("--format " + format + ": unknown format");
 }
 
-// Which formats fit which OS, for the folder and for formats this build
-// cannot make (so that the skip line reads the same).
+// The folder fits every target; each other format says what it fits.
 bool formatFits(const std::string& format, const Target& target) {
-    if (format == "zip" || format == "msi") {
-        return target.isWindows();
-    }
-    if (format == "tar.gz" || format == "deb") {
-        return !target.isWindows();
-    }
-    return true;
+    return format == "folder" || makeWriter(format)->fits(target);
 }
 
 // Runs the tasks at once, one thread each, and rethrows the first failure
@@ -182,14 +150,8 @@ int run(const std::vector<std::string>& args, std::FILE* out) {
                 plan.folder = true;
                 continue;
             }
-            // Checked whether or not this build can write it, so that a
-            // manifest is refused the same by every build.
             anyMsi = anyMsi || format == "msi";
             anyDeb = anyDeb || format == "deb";
-            if (!makeWriter(format)) {
-                log.note(plan.target.name + ": " + format + " skipped (not in this build of halyard-pack)");
-                continue;
-            }
             plan.formats.push_back(format);
         }
     }
@@ -257,12 +219,13 @@ int run(const std::vector<std::string>& args, std::FILE* out) {
                 formatTasks.push_back([&, format] {
                     const std::unique_ptr<FormatWriter> writer = makeWriter(format);
                     const fs::path output = outputs.partial(writer->fileName(image));
-                    StepLog::Step step = log.begin(plan.target.name + ": " + format);
+                    // Each writer reports its own steps.
                     writer->write(image, output, log);
                     if (format == "msi" && signer) {
+                        StepLog::Step step = log.begin(plan.target.name + ": msi signed");
                         signer->sign(output, info.name, info.homepage);
+                        step.done();
                     }
-                    step.done();
                 });
             }
             runTogether(formatTasks);
@@ -270,12 +233,10 @@ int run(const std::vector<std::string>& args, std::FILE* out) {
     }
     runTogether(targetTasks);
     outputs.commit();
-#ifdef HALYARD_PACK_HAS_MSI_IDENTITY
     if (anyMsi) {
         log.note("MSI UpgradeCode " + upgradeCode(info.identifier) + " (from identifier=" + info.identifier +
                  "; keep the identifier, and every release upgrades the one before)");
     }
-#endif
     log.note("outputs in " + outputs.dir().u8string());
     return 0;
 }
