@@ -77,7 +77,7 @@ public:
         javafix::writeFile(root / "app/HelloDeb.cfg", "[Application]\napp.mainjar=$APPDIR/hello.jar\n");
         javafix::writeFile(root / "app/.package", info.identifier + "\n");
         fs::copy_file(helloJar(), root / "app/hello.jar");
-        pack::copyTree(javafix::desktopRuntime(), root / "runtime");
+        pack::copyTreeAsItIs(javafix::desktopRuntime(), root / "runtime");
         javafix::writeFile(root / "share/applications" / (info.identifier + ".desktop"),
                            pack::desktopEntry(info, "HelloDeb", info.identifier));
         for (const int size : {16, 24, 32, 48, 64, 128, 256}) {

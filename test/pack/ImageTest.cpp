@@ -59,7 +59,7 @@ TEST(Image, ReadBackForWindowsAndLinux) {
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     // One line per step, with its time.
-    EXPECT_NE(run.out.find("windows-x64: runtime  "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("windows-x64: runtime (copy"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("linux-x64: launcher  "), std::string::npos) << run.out;
 
     const fs::path windows = dir / "out/HelloWorld-1.2.3-windows-x64";

@@ -17,6 +17,7 @@
 #include "Parallel.h"
 #include "Reproducible.h"
 #include "StepLog.h"
+#include "FileTree.h"
 #include "TreeCopy.h"
 
 namespace fs = std::filesystem;
@@ -243,7 +244,7 @@ public:
             const std::uint64_t bytes = treeBytes(image.root);
             StepLog::Step step = log.begin(image.target.name + ": deb: staging", bytes);
             makeFolders((root / installDir.relative_path()).parent_path());
-            copyTree(image.root, root / installDir.relative_path(), &step);
+            copyTreeAsItIs(image.root, root / installDir.relative_path(), &step);
             stripElfFiles(root / installDir.relative_path(), image.target, log);
             stageDesktopFiles(image, root, installDir);
             stageDocuments(info, root, version);

@@ -10,6 +10,7 @@
 #include "FolderGuard.h"
 #include "Host.h"
 #include "PackError.h"
+#include "FileTree.h"
 #include "TreeCopy.h"
 
 namespace fs = std::filesystem;
@@ -20,8 +21,12 @@ namespace {
 const std::vector<std::string> defaultJlinkOptions = {"--strip-debug", "--no-header-files",
                                                       "--no-man-pages"};
 
-// "<manifest>:<line>: <key>", the start of every refusal about this section.
+// "<manifest>:<line>: <key>" (or "--set ...: <key>" when the value came
+// from the command line), the start of every refusal about this section.
 std::string where(const RuntimeSpec& spec, const std::string& key) {
+    if (!spec.origin.empty()) {
+        return spec.origin + ": " + key;
+    }
     if (spec.manifest.empty()) {
         return key;
     }
@@ -133,7 +138,7 @@ void copyRuntime(const RuntimeSpec& spec, const Target& target, const fs::path& 
     RuntimeSource::checkMachine(from, target, where(spec, "copy"));
     const std::uint64_t bytes = treeBytes(from);
     StepLog::Step step = log.begin(target.name + ": runtime (copy, " + megabytes(bytes) + ")", bytes);
-    copyTree(from, destination, &step);
+    copyTreeAsItIs(from, destination, &step);
     step.done();
 }
 

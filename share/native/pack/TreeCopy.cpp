@@ -52,21 +52,7 @@ void copyFiles(std::vector<FileToCopy>& files, StepLog::Step* progress) {
 
 } // namespace
 
-std::uint64_t treeBytes(const fs::path& root) {
-    std::uint64_t total = 0;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error) && !it->is_symlink(error)) {
-            total += it->file_size(error);
-        }
-    }
-    if (error) {
-        throw PackError(describe(root, error));
-    }
-    return total;
-}
-
-void copyTree(const fs::path& from, const fs::path& to, StepLog::Step* progress) {
+void copyTreeAsItIs(const fs::path& from, const fs::path& to, StepLog::Step* progress) {
     std::error_code error;
     if (!fs::is_directory(from, error)) {
         throw PackError(from.string() + ": not a folder");
