@@ -438,9 +438,9 @@ class DebDependsTest : public ::testing::TestWithParam<DependsCase> {};
 TEST_P(DebDependsTest, DependsOnThePackagesOfTheLibrariesTheImageLoads) {
     const DependsCase& row = GetParam();
     for (const auto& file : row.files) {
-        if (!file.second.empty() && !fs::exists(file.second)) {
-            GTEST_SKIP() << file.second << " is not on this machine (tools/setup-arm64-wine makes the arm64 root)";
-        }
+        // tools/test makes the arm64 root (tools/setup-arm64-wine) first.
+        ASSERT_TRUE(file.second.empty() || fs::exists(file.second))
+            << file.second << " is not on this machine (tools/setup-arm64-wine makes the arm64 root)";
     }
     ScratchFolder work("halyard-pack-deb-depends");
     pack::PackageInfo info = helloInfo(work.path() / "LICENSE.txt");

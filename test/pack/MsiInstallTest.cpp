@@ -446,9 +446,9 @@ public:
 // An ARM64 package installs and uninstalls under ARM64 Windows (Wine);
 // no Windows ARM64 Java runtime exists to start the application with.
 TEST_F(MsiInstallTest, Arm64InstallsAndUninstallsUnderArm64Wine) {
-    if (!fs::exists(arm64Root / ".halyard-arm64-ready") || geteuid() != 0) {
-        GTEST_SKIP() << "no arm64 Wine root at " << arm64Root << " (tools/setup-arm64-wine), or not root";
-    }
+    // tools/test makes the root (tools/setup-arm64-wine) before any test runs.
+    ASSERT_TRUE(fs::exists(arm64Root / ".halyard-arm64-ready"))
+        << "no arm64 Wine root at " << arm64Root << " (tools/setup-arm64-wine)";
     Arm64Wine arm64;
     arm64.prefix = test::msiWorkDir() / "arm64-wineprefix";
     PackageInfo info = test::testPackage("Hello Arm", "org.example.msi.arm64", "1.0");
