@@ -20,36 +20,11 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "PosixSpawn.h"
 
 extern char** environ;
 
 namespace {
-
-// Owner of posix_spawn's attributes.
-class SpawnAttributes {
-public:
-    SpawnAttributes() { posix_spawnattr_init(&attributes); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
-    posix_spawnattr_t* get() { return &attributes; }
-
-private:
-    posix_spawnattr_t attributes;
-};
-
-// Owner of posix_spawn's file actions.
-class SpawnActions {
-public:
-    SpawnActions() { posix_spawn_file_actions_init(&actions); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
-    posix_spawn_file_actions_t* get() { return &actions; }
-
-private:
-    posix_spawn_file_actions_t actions;
-};
 
 struct ProcessState {
     char state;

@@ -19,6 +19,7 @@
 
 #include "Errors.h"
 #include "Paths.h"
+#include "PosixSpawn.h"
 #include "UniqueFile.h"
 
 namespace {
@@ -131,19 +132,6 @@ NativeString absoluteEnvDir(const NativeString& name) {
     const NativeString value = SysInfo::getEnvVariable(name, NativeString());
     return !value.empty() && value[0] == L'/' ? value : NativeString();
 }
-
-// Owner of posix_spawn's file actions.
-class SpawnActions {
-public:
-    SpawnActions() { posix_spawn_file_actions_init(&actions); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
-    posix_spawn_file_actions_t* get() { return &actions; }
-
-private:
-    posix_spawn_file_actions_t actions;
-};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "PackError.h"
+#include "PosixSpawn.h"
 
 extern char** environ;
 
@@ -66,15 +67,14 @@ int run(const std::vector<std::string>& argv, std::string* output) {
     Fd readEnd(pipeFds[0]);
     Fd writeEnd(pipeFds[1]);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    SpawnActions actions;
+    posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
     if (output) {
-        posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
-        posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 2);
+        posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 1);
+        posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), 2);
     } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
     }
     std::vector<char*> args;
     for (const std::string& arg : argv) {
@@ -82,8 +82,7 @@ int run(const std::vector<std::string>& argv, std::string* output) {
     }
     args.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = ::posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
     if (rc != 0) {
         throw PackError("cannot run " + argv[0] + ": " + std::strerror(rc));
     }

@@ -9,7 +9,6 @@
 #include "DebDocuments.h"
 #include "DebLibraries.h"
 #include "DesktopEntry.h"
-#include "FolderGuard.h"
 #include "Host.h"
 #include "HostFiles.h"
 #include "Md5.h"
@@ -236,10 +235,10 @@ public:
         const fs::path installDir = checkedInstallDir(info.installDir.empty() ? "/opt/" + info.debName : info.installDir);
         const std::string version = debianVersion(info.version);
 
-        FolderGuard staging(fs::path(output.string() + ".root"));
+        RemovalGuard staging(fs::path(output.string() + ".root"));
         std::error_code error;
-        fs::remove_all(staging.path(), error);
-        const fs::path root = staging.path();
+        fs::remove_all(staging.get(), error);
+        const fs::path root = staging.get();
         {
             const std::uint64_t bytes = treeBytes(image.root);
             StepLog::Step step = log.begin(image.target.name + ": deb: staging", bytes);

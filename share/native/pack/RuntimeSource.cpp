@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "BinaryHeaders.h"
-#include "FolderGuard.h"
 #include "Host.h"
 #include "PackError.h"
 #include "FileTree.h"
@@ -268,13 +267,13 @@ void RuntimeSource::make(const RuntimeSpec& spec, const Target& target, const st
     if (fs::exists(fs::symlink_status(destination, error))) {
         throw PackError(destination.string() + ": already exists");
     }
-    FolderGuard made(destination);
+    RemovalGuard made(destination);
     if (spec.copy) {
         copyRuntime(spec, target, destination, log);
     } else {
         linkRuntime(spec, target, appJars, destination, log);
     }
-    made.keep();
+    made.release();
 }
 
 } // namespace pack
