@@ -176,8 +176,8 @@ def wait_until_made(token, cache, limit=300):
 class App:
     """An application of the benchmark: its jar, main class, arguments."""
 
-    def __init__(self, name, jar, main_class, args, window=None, jvm_options=lambda path: []):
-        """jvm_options: the JVM options, given the platform's path function."""
+    def __init__(self, name, jar, main_class, args, window=None, jvm_options=lambda platform: []):
+        """jvm_options: the JVM options on a platform."""
         self.name, self.jar, self.main_class, self.args, self.window = name, jar, main_class, args, window
         self.jvm_options = jvm_options
 
@@ -197,7 +197,7 @@ class Platform:
 
     def java(self, image, app):
         java = os.path.join(image, "runtime", "bin", "java.exe" if self.windows else "java")
-        return self.prefix_command + [java] + app.jvm_options(self.path) + [
+        return self.prefix_command + [java] + app.jvm_options(self) + [
             "-Dorvane.app-path=" + self.path(self.exe(image)),
             "-cp", self.path(os.path.join(image, "app", app.jar_name())), app.main_class] + app.args
 
@@ -251,7 +251,7 @@ def make_image(root, platform, app):
     with open(os.path.join(root, "app", os.path.basename(root) + ".cfg"), "w") as cfg:
         cfg.write(f"[Application]\napp.classpath=$APPDIR/{app.jar_name()}\n"
                   f"app.mainclass={app.main_class}\napp.cds=auto\n")
-        jvm_options = app.jvm_options(platform.path)
+        jvm_options = app.jvm_options(platform)
         if jvm_options:
             cfg.write("[JavaOptions]\n" + "".join(f"java-options={o}\n" for o in jvm_options))
 
@@ -382,8 +382,12 @@ def main():
     pin = ["taskset", "-c", options.cores]
     cores = subprocess.run(pin + ["nproc"], stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
     print(f"pinned to cores {options.cores} ({cores} cores); machine load {os.getloadavg()[0]:.1f}")
+    # Under Wine the workload builds no HTTP client (see Workload.java).
+    def workload_options(platform):
+        return ["-Dbench.httpClient=false"] if platform.windows else []
+
     apps = {
-        "workload": App("workload", options.jar, "bench.Workload", []),
+        "workload": App("workload", options.jar, "bench.Workload", [], jvm_options=workload_options),
         "hello": App("hello", options.jar, "bench.Workload", ["hello"]),
     }
     if options.jedit:
@@ -392,7 +396,7 @@ def main():
         home = os.path.dirname(os.path.realpath(options.jedit))
         apps["jedit"] = App("jedit", options.jedit, "org.gjt.sp.jedit.jEdit",
                             ["-nosettings", "-noserver", "-nobackground"], window=JEDIT_WINDOW,
-                            jvm_options=lambda path: ["-Djedit.home=" + path(home)])
+                            jvm_options=lambda platform: ["-Djedit.home=" + platform.path(home)])
     chosen = [apps[name] for name in options.apps.split(",") if name in apps]
 
     base_env = dict(os.environ, LC_ALL="C.UTF-8")

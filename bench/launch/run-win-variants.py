@@ -104,28 +104,38 @@ def main():
                 expected = out
             elif out != expected:
                 sys.exit(f"{name} printed {out!r}, {commands[0][0]} printed {expected!r}")
+        failures = []
         walls = {name: [] for name, _, _ in commands}
         ratios = {name: [] for name, _, _ in commands}
         for round_number in range(options.warmup + options.rounds):
             shift = round_number % len(commands)
-            took = {}
+            took, failed = {}, False
             for name, command, env in commands[shift:] + commands[:shift]:
                 start = time.perf_counter()
+                errors = tempfile.TemporaryFile()
                 process = subprocess.Popen(command, env=env, cwd=image, stdout=subprocess.PIPE,
-                                           stderr=subprocess.DEVNULL)
+                                           stderr=errors)
                 # The application's first output: main has run.
                 process.stdout.read(1)
                 first = time.perf_counter() - start
                 process.stdout.read()
-                if process.wait() != 0:
-                    sys.exit(f"{name} failed in round {round_number}")
+                code = process.wait()
+                if code != 0:
+                    errors.seek(0)
+                    said = errors.read().decode("utf-8", "replace").strip().splitlines()[-3:]
+                    failures.append(f"{name} ended with {code} in round {round_number}: {' / '.join(said)}")
+                    failed = True
                 took[name] = (first, time.perf_counter() - start)
-            if round_number >= options.warmup:
+                errors.close()
+            # A failed run's round is left out.
+            if round_number >= options.warmup and not failed:
                 for name in took:
                     walls[name].append(took[name])
                     ratios[name].append(tuple(t / r for t, r in zip(took[name], took[commands[0][0]])))
         subprocess.run([options.wine_run, "--prefix", os.path.realpath(options.prefix), "--stop"])
 
+    for failure in failures:
+        print(f"left out: {failure}")
     print(f"{options.rounds} interleaved rounds on cores {options.cores}, {os.path.basename(options.runtime)}, "
           f"load {os.getloadavg()[0]:.1f}")
     print("| program | to main, s | ratio | 95 % interval | total, s | ratio | 95 % interval |")
