@@ -94,7 +94,8 @@ def timed_run(command, env, cwd, window_pattern=None, display=None):
     total = ended["at"] - start
     if window_pattern:
         if window is None:
-            sys.exit(f"{command}: no window {window_pattern!r} within the time allowed")
+            sys.exit(f"{command}: no window {window_pattern!r}; the process ended with {process.returncode}"
+                     f" after {total:.1f} s; its output:\n" + "\n".join(lines))
         return Run(window=window, total=total)
     if process.returncode != 0 or first_work is None:
         sys.exit(f"{command} failed with {process.returncode}:\n" + "\n".join(lines))
@@ -305,6 +306,10 @@ def bench(platform, app, options, base_env, work, display):
                 if measured.output != samples["java"][0].output:
                     sys.exit(f"{app.name}, {mode} start printed:\n{measured.output}\n"
                              f"java printed:\n{samples['java'][0].output}")
+    # What the later starts used: the archives in their cache.
+    archives = sorted(f"{name} ({size / 1e6:.0f} MB)" for _, name, size, _ in tree_state(later_cache)
+                      if name.endswith((".jsa", ".aot")))
+    print(f"\n{platform.label}, {app.name}: the later starts' cache holds {', '.join(archives) or 'no archive'}")
     return samples, ready
 
 
