@@ -307,8 +307,9 @@ def bench(platform, app, options, base_env, work, display):
                     sys.exit(f"{app.name}, {mode} start printed:\n{measured.output}\n"
                              f"java printed:\n{samples['java'][0].output}")
     # What the later starts used: the archives in their cache.
-    archives = sorted(f"{name} ({size / 1e6:.0f} MB)" for _, name, size, _ in tree_state(later_cache)
-                      if name.endswith((".jsa", ".aot")))
+    later_name = os.path.basename(images["later"]).lower()
+    archives = sorted(f"{name} ({size / 1e6:.0f} MB)" for root, name, size, _ in tree_state(later_cache)
+                      if name.endswith((".jsa", ".aot")) and later_name in root.lower())
     print(f"\n{platform.label}, {app.name}: the later starts' cache holds {', '.join(archives) or 'no archive'}")
     return samples, ready
 
