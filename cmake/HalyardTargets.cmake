@@ -122,7 +122,9 @@ set(HALYARD_WINDOWS_SOURCES
   "${_src}/windows/native/common/WinPlatformText.cpp"
   "${_src}/windows/native/common/WinRuntimeFiles.cpp"
   "${_src}/windows/native/common/WinSysInfo.cpp"
-  "${_src}/windows/native/applauncher/RunExecutorWithMsgLoop.cpp")
+  "${_src}/windows/native/applauncher/RunExecutorWithMsgLoop.cpp"
+  "${_src}/windows/native/classdata/WinArchiveBuilderProcess.cpp"
+  "${_src}/windows/native/classdata/WinArchiveBuildLock.cpp")
 set(HALYARD_WINDOWS_INCLUDES "${_src}/windows/native/common" "${_src}/windows/native/applauncher")
 
 set(HALYARD_LINUX_SOURCES
@@ -133,7 +135,9 @@ set(HALYARD_LINUX_SOURCES
   "${_src}/linux/native/common/LinuxPathSyntax.cpp"
   "${_src}/linux/native/common/LinuxPlatformText.cpp"
   "${_src}/linux/native/common/LinuxRuntimeFiles.cpp"
-  "${_src}/linux/native/common/LinuxSysInfo.cpp")
+  "${_src}/linux/native/common/LinuxSysInfo.cpp"
+  "${_src}/linux/native/classdata/LinuxArchiveBuilderProcess.cpp"
+  "${_src}/linux/native/classdata/LinuxArchiveBuildLock.cpp")
 set(HALYARD_LINUX_INCLUDES "${_src}/linux/native/common")
 
 add_library(halyard_classdata STATIC ${HALYARD_CLASSDATA_SOURCES})

@@ -1,16 +1,21 @@
 // Class-data archives ("app.cds=auto") on every installed JDK: the first run
-// makes the archive in the user's cache, the runs after it use it, and
+// lists its classes and ends with the application, a builder process makes
+// the archive in the user's cache afterwards, the runs after it use it, and
 // every run prints and ends exactly as plain java with the same class path
-// and arguments does, whatever happened to the archive, the jars or the
-// cache directory.
+// and arguments does, whatever happened to the archive, the builder, the
+// jars or the cache directory.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <random>
 #include <thread>
 #include <tuple>
 
@@ -55,6 +60,38 @@ std::vector<std::string> namesIn(const fs::path& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The processes whose program is exe (a launcher's builders among them).
+std::vector<pid_t> processesOf(const fs::path& exe) {
+    std::vector<pid_t> found;
+    std::error_code ignored;
+    const fs::path wanted = fs::weakly_canonical(exe, ignored);
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::error_code error;
+        if (fs::read_symlink(entry.path() / "exe", error) == wanted && !error) {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
+}
+
+// The processes whose command line mentions text.
+std::vector<pid_t> processesMentioning(const std::string& text) {
+    std::vector<pid_t> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos &&
+            readFile(entry.path() / "cmdline").find(text) != std::string::npos) {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
 }
 
 class CdsFixture {
@@ -111,9 +148,24 @@ protected:
         EXPECT_EQ(java.err, result.err) << what;
     }
 
-    // The cache directory holds exactly one complete archive, and no
-    // temporary file; its name.
+    // Waits until no builder of the image runs any more (they run at the
+    // lowest priority: on a busy machine that takes a while).
+    void awaitBuilders() const { awaitBuilders(image.exe()); }
+    void awaitBuilders(const fs::path& exe) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (!processesOf(exe).empty()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "a builder still runs";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    // Once the builders are done, the cache directory holds exactly one
+    // complete archive, and no temporary file; its name.
     std::string completeArchive() const {
+        awaitBuilders();
         const std::vector<std::string> names = namesIn(appCache());
         if (names.size() != 2 || names[1] != names[0] + ".seal") {
             ADD_FAILURE() << "cache holds: " << ::testing::PrintToString(names);
@@ -122,25 +174,28 @@ protected:
         return names[0];
     }
 
-    // The classes that the runtime took from the application's archive, by
-    // its own class-loading log: those of the dynamic archive's layer
-    // ("(top)"), and the application's own from any archive (the default
-    // one never holds them). JDK 17 leaves the application's classes out of
-    // a dynamic archive when the class path has a blank in it, as the test
-    // images' has; classes of the class library it loaded are in it.
+    // How many more classes the runtime took from archives than plain java
+    // does, by their class-loading logs: those of the application's
+    // archive that the default one lacks. (JDK 17 leaves the application's
+    // own classes out when the class path has a blank in it, as the test
+    // images' has; classes of the class library it loaded are in it.)
     int archivedClasses(const EnvChanges& env = {}) const {
+        const auto shared = [](const RunResult& result) {
+            int count = 0;
+            for (const std::string& line : result.outLines()) {
+                count += line.find("source: shared objects file") != std::string::npos;
+            }
+            return count;
+        };
         EnvChanges diagnostic = env;
         diagnostic.emplace_back("JAVA_TOOL_OPTIONS", "-Xlog:class+load");
-        const RunResult result = run({}, diagnostic);
-        int count = 0;
-        for (const std::string& line : result.outLines()) {
-            const bool shared = line.find("source: shared objects file") != std::string::npos;
-            if (shared && (line.find(" probe.cds.") != std::string::npos ||
-                           line.find("shared objects file (top)") != std::string::npos)) {
-                ++count;
-            }
-        }
-        return count;
+        const RunResult java =
+            runProgram(jdk.home / "bin" / "java",
+                       image.runOptions({"-cp", (image.appDir() / "cds-lib.jar").string() + ":" +
+                                                    (image.appDir() / "cds-app.jar").string(),
+                                         "probe.cds.CdsApp"},
+                                        cacheEnv(diagnostic)));
+        return shared(run({}, diagnostic)) - shared(java);
     }
 
     void expectImageUntouched() const {
@@ -158,7 +213,10 @@ protected:
 class Cds : public CdsFixture, public ::testing::TestWithParam<Jdk> {
 protected:
     Cds() : CdsFixture(GetParam()) {}
-    void TearDown() override { expectImageUntouched(); }
+    void TearDown() override {
+        awaitBuilders();
+        expectImageUntouched();
+    }
 };
 
 TEST_P(Cds, FirstRunMakesTheArchiveLaterRunsUseIt) {
@@ -168,6 +226,96 @@ TEST_P(Cds, FirstRunMakesTheArchiveLaterRunsUseIt) {
     expectSameAsJava(run(args), args, "using run");
     EXPECT_EQ(completeArchive(), archive);
     EXPECT_GT(archivedClasses(), 0);
+}
+
+// The first run's process ends with the application: a reader of its
+// output sees the end before anything is made, and the builder makes the
+// archive afterwards.
+TEST_P(Cds, FirstRunEndsWithTheApplicationAndTheArchiveComesAfter) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    // Standard output is the pipe; the pipe is open on another descriptor
+    // of the launcher too, as a descriptor the runtime did not close would.
+    RunOptions options = image.runOptions({"exit:3"}, cacheEnv());
+    options.outFile = "/dev/fd/" + std::to_string(ends[1]);
+    ChildProcess starter(image.exe(), options);
+    close(ends[1]);
+    std::string out;
+    pollfd readable{ends[0], POLLIN, 0};
+    char buffer[4096];
+    while (poll(&readable, 1, 60000) > 0) {
+        const ssize_t got = read(ends[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    const std::vector<std::string> atTheEnd = namesIn(appCache());
+    close(ends[0]);
+    EXPECT_EQ(starter.wait().exitCode, 3);
+    EXPECT_NE(out.find("args exit:3"), std::string::npos) << out;
+    // Its class list, and at most the lock of a builder that began.
+    for (const std::string& name : atTheEnd) {
+        EXPECT_TRUE(name.rfind("cds-tmp-", 0) == 0 || name.find(".lock") != std::string::npos)
+            << "made by the run itself: " << ::testing::PrintToString(atTheEnd);
+    }
+    completeArchive();
+    EXPECT_GT(archivedClasses(), 0);
+}
+
+// The application's own archive messages are not silenced.
+TEST_P(Cds, ApplicationsOwnCdsLogStays) {
+    image.setCfg(cdsCfg + "[JavaOptions]\njava-options=-Xlog:cds\n");
+    imageBefore = listing(image.root());
+    for (const char* what : {"making run", "using run"}) {
+        const RunResult result = run({"x"});
+        EXPECT_EQ(result.exitCode, 0) << what << "\n" << result.err;
+        EXPECT_NE(result.out.find("[cds]"), std::string::npos) << what << "\n" << result.out;
+        EXPECT_NE(result.out.find("args x"), std::string::npos) << what;
+        completeArchive();
+    }
+    const RunResult using_ = run({});
+    EXPECT_NE(using_.out.find(completeArchive()), std::string::npos)
+        << "the log names the application's archive\n" << using_.out;
+}
+
+// A builder killed at any moment leaves nothing under a final name; the
+// next first run's builder makes the archive and clears what it left.
+TEST_P(Cds, KilledBuilderLeavesNothingFinal) {
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 4; ++round) {
+        run({});
+        const std::vector<pid_t> builders = processesOf(image.exe());
+        if (builders.empty()) {
+            // Done before it could be killed: complete and nothing else.
+            completeArchive();
+        } else {
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random)));
+            for (const pid_t builder : builders) {
+                kill(builder, SIGKILL);
+            }
+            // Its dump, if it had started one, ends on its own.
+            const std::string cacheText = appCache().string();
+            while (!processesMentioning(cacheText).empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        const std::vector<std::string> names = namesIn(appCache());
+        const bool complete = names.size() >= 2 &&
+                              std::find(names.begin(), names.end(), names[0] + ".seal") != names.end();
+        for (const std::string& name : names) {
+            const bool temporary = name.rfind("cds-tmp-", 0) == 0 ||
+                                   name.find(".lock") != std::string::npos;
+            EXPECT_TRUE(temporary || complete) << "round " << round << ": " << name;
+        }
+        if (complete) {
+            fs::remove_all(appCache());
+        }
+    }
+    expectSameAsJava(run({"exit:9"}), {"exit:9"}, "run after the killed builders");
+    completeArchive();
 }
 
 TEST_P(Cds, SystemExitDuringTheMakingRunKeepsItsCodeAndCompletesTheArchive) {
@@ -205,6 +353,7 @@ TEST_P(Cds, MovedImageGetsAnArchiveOfItsOwn) {
     RunOptions options = image.runOptions({"x"}, cacheEnv());
     expectSameAsJava(runProgram(moved / "My App", options), {"x"}, "moved image", jdk,
                      moved / "app");
+    awaitBuilders(moved / "My App");
     fs::rename(moved, image.root());
     EXPECT_NE(completeArchive(), before);
 }
@@ -298,7 +447,10 @@ void damageFile(const fs::path& file, Damage damage) {
 class CdsDamage : public CdsFixture, public ::testing::TestWithParam<std::tuple<Jdk, Damage>> {
 protected:
     CdsDamage() : CdsFixture(std::get<0>(GetParam())) {}
-    void TearDown() override { expectImageUntouched(); }
+    void TearDown() override {
+        awaitBuilders();
+        expectImageUntouched();
+    }
 };
 
 TEST_P(CdsDamage, IsNeverUsedAndIsMadeAgain) {
@@ -325,7 +477,10 @@ class CdsNoArchive : public CdsFixture,
                      public ::testing::TestWithParam<std::tuple<Jdk, NoArchiveCase>> {
 protected:
     CdsNoArchive() : CdsFixture(std::get<0>(GetParam())) {}
-    void TearDown() override { expectImageUntouched(); }
+    void TearDown() override {
+        awaitBuilders();
+        expectImageUntouched();
+    }
 };
 
 TEST_P(CdsNoArchive, RunsAsWithout) {

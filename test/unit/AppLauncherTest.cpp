@@ -19,6 +19,7 @@
 #include "PathSyntax.h"
 #include "Paths.h"
 #include "PlatformSyntax.h"
+#include "RuntimeFiles.h"
 #include "SysInfo.h"
 #include "TestEnvironment.h"
 
@@ -336,6 +337,40 @@ TEST_F(AppLauncherImageTest, LibraryCandidatesAreTriedInOrder) {
 
     createFile(defaultJli);
     EXPECT_EQ(l.createJvmLauncher()->getLibraryPath(), defaultJli);
+}
+
+// Only the exact value "auto" asks for a class-data archive; the runtime,
+// the class path and the cache would allow one in every row.
+TEST_F(AppLauncherImageTest, OnlyCdsAutoAsksForAnArchive) {
+    createFile(defaultJli);
+    createFile(joinPath(runtimeDir, RuntimeFiles::releaseFile()), "JAVA_VERSION=\"17.0.15\"\n");
+    createFile(joinPath(runtimeDir, RuntimeFiles::vmLibrary()));
+    createFile(joinPath(runtimeDir, RuntimeFiles::defaultArchive()));
+    createFile(joinPath(appDir, L"main.jar"));
+    const NativeString cache = (temp / "cache").wstring();
+    const ScopedVar xdg{L"XDG_CACHE_HOME", cache};
+    const ScopedVar local{L"LOCALAPPDATA", cache};
+    const struct {
+        const char* line;
+        bool asks;
+    } rows[] = {
+        {"app.cds=auto\n", true},
+        {"app.cds=off\napp.cds=auto\n", true},
+        {"app.cds=off\n", false},
+        {"app.cds=AUTO\n", false},
+        {"app.cds= auto\n", false},
+        {"app.cds=\n", false},
+        {"", false},
+        {"app.cds=auto\napp.cds=off\n", false},
+    };
+    for (const auto& row : rows) {
+        createFile(cfgPath, inPlatformSyntax(std::string("[Application]\n"
+                                                         "app.classpath=$APPDIR\\main.jar\n"
+                                                         "app.mainclass=Main\n") +
+                                             row.line));
+        const std::unique_ptr<Jvm> jvm = launcher().createJvmLauncher();
+        EXPECT_EQ(jvm->getClassDataArchive().has_value(), row.asks) << row.line;
+    }
 }
 
 } // namespace

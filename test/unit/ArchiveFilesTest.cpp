@@ -271,8 +271,8 @@ TEST_F(ClassDataArchiveTest, RecordsFirstThenUsesTheCompleteArchive) {
     const NativeStringArray recording = first->launchOptions();
     ASSERT_EQ(recording.size(), 3u);
     const NativeString prefix = L"-XX:ArchiveClassesAtExit=";
-    ASSERT_TRUE(tstrings::startsWith(recording[0], prefix));
-    const NativeString output = recording[0].substr(prefix.size());
+    ASSERT_TRUE(tstrings::startsWith(recording[1], prefix));
+    const NativeString output = recording[1].substr(prefix.size());
     // Made beforehand, in the cache directory, under a name of its own.
     EXPECT_TRUE(FileUtils::pathExists(output));
     EXPECT_EQ(FileUtils::parentDir(output), dir.path("cache"));
@@ -283,8 +283,9 @@ TEST_F(ClassDataArchiveTest, RecordsFirstThenUsesTheCompleteArchive) {
     ASSERT_TRUE(first->store().promote(output));
 
     EXPECT_EQ(plan(what)->launchOptions(),
-              (NativeStringArray{L"-XX:SharedArchiveFile=" + first->store().archivePath(),
-                                 L"-Xlog:cds*=off", L"-Dused=1"}));
+              (NativeStringArray{L"-Xlog:cds*=off",
+                                 L"-XX:SharedArchiveFile=" + first->store().archivePath(),
+                                 L"-Dused=1"}));
 }
 
 TEST_F(ClassDataArchiveTest, UnusableCacheDirectoryGivesNoOptions) {

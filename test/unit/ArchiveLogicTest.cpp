@@ -57,15 +57,16 @@ TEST(ArchiveMechanismChoice, FollowsReleaseLauncherAndDefaultArchive) {
     const Row rows[] = {
         {11, true, true, ArchiveMechanism::none},
         {12, true, true, ArchiveMechanism::none},
-        {13, true, true, ArchiveMechanism::dynamicArchive},
-        {17, false, true, ArchiveMechanism::dynamicArchive},
+        // With a java launcher the builder dumps the archive after the run.
+        {13, true, true, ArchiveMechanism::staticArchive},
         {17, true, false, ArchiveMechanism::staticArchive},
-        {21, false, false, ArchiveMechanism::none},
-        {24, true, true, ArchiveMechanism::dynamicArchive},
-        {25, true, true, ArchiveMechanism::aotCache},
-        {25, true, false, ArchiveMechanism::aotCache},
-        // No launcher for the build step: the dynamic archive needs none.
+        {24, true, true, ArchiveMechanism::staticArchive},
+        {25, true, true, ArchiveMechanism::linkedStaticArchive},
+        {25, true, false, ArchiveMechanism::linkedStaticArchive},
+        // Without one only the run itself can dump, on the default archive.
+        {17, false, true, ArchiveMechanism::dynamicArchive},
         {25, false, true, ArchiveMechanism::dynamicArchive},
+        {21, false, false, ArchiveMechanism::none},
         {25, false, false, ArchiveMechanism::none},
     };
     for (const Row& row : rows) {
@@ -77,33 +78,43 @@ TEST(ArchiveMechanismChoice, FollowsReleaseLauncherAndDefaultArchive) {
 }
 
 // A runtime before 25 refuses to start on the aot log tag; every step
-// silences the cds messages, which go to standard output.
-TEST(ArchiveOptions, AotTagOnlyForTheAotCacheAndCdsMessagesAlwaysOff) {
+// silences the cds messages, which go to standard output, first of all:
+// the application's own log options come after them and win.
+TEST(ArchiveOptions, LogOptionsFirstAotTagOnlyFrom25) {
     const NativeString file = L"F";
     const ArchiveMechanism all[] = {ArchiveMechanism::dynamicArchive,
-                                    ArchiveMechanism::staticArchive, ArchiveMechanism::aotCache};
+                                    ArchiveMechanism::staticArchive,
+                                    ArchiveMechanism::linkedStaticArchive};
     for (const ArchiveMechanism mechanism : all) {
-        NativeStringArray lists[] = {archiveUseOptions(mechanism, file),
-                                     archiveRecordOptions(mechanism, file)};
-        if (needsBuildStep(mechanism)) {
-            EXPECT_FALSE(archiveBuildOptions(mechanism, file, file).empty());
-        }
+        const std::string name = tstrings::toUtf8(archiveMechanismName(mechanism));
+        const bool aotTag = mechanism == ArchiveMechanism::linkedStaticArchive;
+        const NativeStringArray lists[] = {archiveUseOptions(mechanism, file),
+                                           archiveRecordOptions(mechanism, file)};
         for (const NativeStringArray& options : lists) {
-            const auto has = [&options](const wchar_t* option) {
-                return std::find(options.begin(), options.end(), NativeString(option)) !=
-                       options.end();
-            };
-            EXPECT_TRUE(has(L"-Xlog:cds*=off")) << tstrings::toUtf8(archiveMechanismName(mechanism));
-            EXPECT_EQ(has(L"-Xlog:aot*=off"), mechanism == ArchiveMechanism::aotCache)
-                << tstrings::toUtf8(archiveMechanismName(mechanism));
+            ASSERT_GE(options.size(), 2u) << name;
+            EXPECT_EQ(options[0], L"-Xlog:cds*=off") << name;
+            EXPECT_EQ(options[1] == L"-Xlog:aot*=off", aotTag) << name;
+            EXPECT_EQ(std::count(options.begin(), options.end(), NativeString(L"-Xlog:aot*=off")),
+                      aotTag ? 1 : 0)
+                << name;
         }
+        EXPECT_EQ(archiveBuildOptions(mechanism, file, file).empty(), !buildsInABuilder(mechanism))
+            << name;
     }
     EXPECT_EQ(archiveUseOptions(ArchiveMechanism::dynamicArchive, L"/c/a.jsa"),
-              (NativeStringArray{L"-XX:SharedArchiveFile=/c/a.jsa", L"-Xlog:cds*=off"}));
+              (NativeStringArray{L"-Xlog:cds*=off", L"-XX:SharedArchiveFile=/c/a.jsa"}));
     EXPECT_EQ(archiveRecordOptions(ArchiveMechanism::dynamicArchive, L"/c/t"),
-              (NativeStringArray{L"-XX:ArchiveClassesAtExit=/c/t", L"-Xlog:cds*=off"}));
-    EXPECT_EQ(archiveUseOptions(ArchiveMechanism::aotCache, L"/c/a.aot"),
-              (NativeStringArray{L"-XX:AOTCache=/c/a.aot", L"-Xlog:cds*=off", L"-Xlog:aot*=off"}));
+              (NativeStringArray{L"-Xlog:cds*=off", L"-XX:ArchiveClassesAtExit=/c/t"}));
+    EXPECT_EQ(archiveRecordOptions(ArchiveMechanism::staticArchive, L"/c/l"),
+              (NativeStringArray{L"-Xlog:cds*=off", L"-XX:DumpLoadedClassList=/c/l"}));
+    EXPECT_EQ(archiveUseOptions(ArchiveMechanism::linkedStaticArchive, L"/c/a.jsa"),
+              (NativeStringArray{L"-Xlog:cds*=off", L"-Xlog:aot*=off",
+                                 L"-XX:SharedArchiveFile=/c/a.jsa"}));
+    EXPECT_EQ(archiveBuildOptions(ArchiveMechanism::staticArchive, L"/c/l", L"/c/a"),
+              (NativeStringArray{L"-Xlog:cds*=off", L"-Xshare:dump", L"-XX:SharedClassListFile=/c/l",
+                                 L"-XX:SharedArchiveFile=/c/a"}));
+    EXPECT_EQ(archiveBuildOptions(ArchiveMechanism::linkedStaticArchive, L"/c/l", L"/c/a").back(),
+              L"-XX:+AOTClassLinking");
     EXPECT_TRUE(archiveUseOptions(ArchiveMechanism::none, file).empty());
     EXPECT_TRUE(archiveRecordOptions(ArchiveMechanism::none, file).empty());
 }

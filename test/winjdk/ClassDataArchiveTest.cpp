@@ -1,12 +1,15 @@
 // Class-data archives ("app.cds=auto") with every real Windows runtime on
-// both roads: 17 and 21 (trimmed, without a default archive: a static
-// archive from the recorded class list) and 25 (the AOT cache). Every run
-// prints and ends as plain java.exe with the same class path and arguments
-// does. The runs come from this Windows-side program, so the runtime sees
+// both roads: the run lists its classes, and a builder process started at
+// its exit (out of the child road's job, which ends with the launcher)
+// dumps a static archive from the list afterwards (ahead-of-time linked on
+// 25). Every run prints and ends as plain java.exe with the same class path
+// and arguments does. The runs come from this Windows-side program, so the runtime sees
 // the image's own LOCALAPPDATA (Wine ignores one set from the host).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -31,6 +34,8 @@ std::vector<std::string> namesIn(const fs::path& dir) {
 
 class ClassDataArchive : public ::testing::TestWithParam<RuntimeAndRoad> {
 protected:
+    void TearDown() override { awaitBuilder(); }
+
     void SetUp() override {
         image.linkRuntime(runtime());
         // The image's app directory already holds cds-app.jar and the
@@ -72,9 +77,26 @@ protected:
             << what;
     }
 
-    // The cache directory holds exactly one complete archive and no
-    // temporary file; its name.
+    // Until the builder is done, the cache holds a class list or the
+    // builder's files (all "cds-tmp-"), or its lock.
+    void awaitBuilder() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::vector<std::string> names = namesIn(appCache());
+            if (std::none_of(names.begin(), names.end(), [](const std::string& name) {
+                    return name.rfind("cds-tmp-", 0) == 0 || name.find(".lock") != std::string::npos;
+                })) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "the builder did not finish: " << ::testing::PrintToString(namesIn(appCache()));
+    }
+
+    // Once the builder is done, the cache directory holds exactly one
+    // complete archive and no temporary file; its name.
     std::string completeArchive() const {
+        awaitBuilder();
         const std::vector<std::string> names = namesIn(appCache());
         if (names.size() != 2 || names[1] != names[0] + ".seal") {
             ADD_FAILURE() << "cache holds: " << ::testing::PrintToString(names);
@@ -109,6 +131,10 @@ protected:
 // Every exit code reaches the caller whole: 300 is no 44 here.
 TEST_P(ClassDataArchive, FirstRunMakesTheArchiveLaterRunsUseIt) {
     expectSameAsJava(run({L"exit:300"}), {L"exit:300"}, "making run");
+    // Made after the run, by a builder that outlived it (and its job).
+    for (const std::string& name : namesIn(appCache())) {
+        EXPECT_EQ(name.find(".seal"), std::string::npos) << "made during the run: " << name;
+    }
     const std::string archive = completeArchive();
     expectSameAsJava(run({L"a b", L""}), {L"a b", L""}, "using run");
     EXPECT_EQ(completeArchive(), archive);

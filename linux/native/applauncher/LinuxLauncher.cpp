@@ -6,6 +6,7 @@
 #include <new>
 
 #include "AppLauncher.h"
+#include "ClassDataArchive.h"
 #include "ImageLayout.h"
 #include "JvmLauncher.h"
 #include "PackageFile.h"
@@ -37,7 +38,8 @@ NativeString userConfigDir() {
     return FileUtils::joinPath(home, L".config");
 }
 
-void launchApp() {
+// The launch as the image configures it, before anything starts.
+std::unique_ptr<Jvm> configuredJvm() {
     const ImageLayout image(SysInfo::getProcessModulePath());
     const PackageFile packageFile = PackageFile::loadFromAppDir(image.appDir);
 
@@ -51,12 +53,29 @@ void launchApp() {
         }
     }
 
-    const std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
-    jvm->launch();
+    return launcher.createJvmLauncher();
+}
+
+void launchApp() {
+    configuredJvm()->launch();
+}
+
+// The builder of the image's class-data archive: no application, no output.
+int buildClassDataArchive(const NativeString& request) {
+    try {
+        const std::unique_ptr<Jvm> jvm = configuredJvm();
+        const auto& archive = jvm->getClassDataArchive();
+        return archive && archive->build(request) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
 }
 
 } // namespace
 
 int main() {
+    if (const auto request = ClassDataArchive::takeBuildRequest()) {
+        return buildClassDataArchive(*request);
+    }
     return app::launch(std::nothrow, launchApp, nullptr);
 }

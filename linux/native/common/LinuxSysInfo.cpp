@@ -252,7 +252,21 @@ unsigned long getProcessId() {
 
 bool isProcessRunning(unsigned long id) {
     // EPERM: it runs, under another user.
-    return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+    if (kill(static_cast<pid_t>(id), 0) != 0 && errno != EPERM) {
+        return false;
+    }
+    // A zombie has ended and closed its files; where nobody reaps orphans
+    // (a container's first process may not) it stays one for good.
+    const UniqueFile stat(std::fopen(("/proc/" + std::to_string(id) + "/stat").c_str(), "rb"));
+    if (!stat) {
+        return true;
+    }
+    char buffer[512];
+    const std::size_t count = std::fread(buffer, 1, sizeof buffer, stat.get());
+    const std::string text(buffer, count);
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ||
+           (text[close + 2] != 'Z' && text[close + 2] != 'X');
 }
 
 int runQuietly(const NativeString& program, const NativeStringArray& args) {

@@ -134,9 +134,10 @@ NativeStringArray Jvm::getMainArgs() const {
     return NativeStringArray(launchArgs.begin() + end, launchArgs.end());
 }
 
-void Jvm::addJvmOptions(const NativeStringArray& options) {
-    const std::size_t end = jvmOptionCount.value_or(launchArgs.size());
-    launchArgs.insert(launchArgs.begin() + end, options.begin(), options.end());
+void Jvm::prependJvmOptions(const NativeStringArray& options) {
+    // After the program path.
+    const std::size_t start = launchArgs.empty() ? 0 : 1;
+    launchArgs.insert(launchArgs.begin() + start, options.begin(), options.end());
     if (jvmOptionCount) {
         *jvmOptionCount += options.size();
     }
@@ -160,7 +161,7 @@ void Jvm::launch() const {
 void Jvm::launch(const LaunchDataApi& api) const {
     Jvm started(*this);
     if (classDataArchive) {
-        started.addJvmOptions(guardBoundary(OV_CODE_LOCATION, NativeStringArray(),
+        started.prependJvmOptions(guardBoundary(OV_CODE_LOCATION, NativeStringArray(),
                                             [this] { return classDataArchive->launchOptions(); }));
     }
     const LaunchDataBlock data(

@@ -43,11 +43,15 @@ public:
     // module, class or jar and the application's arguments.
     NativeStringArray getJvmOptions() const;
     NativeStringArray getMainArgs() const;
-    // Appended to the JVM options, before the main part.
-    void addJvmOptions(const NativeStringArray& options);
+    // Put before the JVM options: where an option given after them sets the
+    // same thing (a log option), the configured one wins.
+    void prependJvmOptions(const NativeStringArray& options);
 
     // The archive whose options launch() adds right before the start.
     Jvm& setClassDataArchive(std::optional<ClassDataArchive> archive);
+    const std::optional<ClassDataArchive>& getClassDataArchive() const {
+        return classDataArchive;
+    }
 
     // Sets the recorded variables in this process, in order; stops at the
     // first one the system refuses.

@@ -4,11 +4,17 @@ namespace {
 
 // The runtime prints its archive messages on standard output; the aot tag
 // exists from 25 on, and an older runtime refuses to start on it.
-NativeStringArray quiet(ArchiveMechanism mechanism, NativeStringArray options) {
-    options.push_back(L"-Xlog:cds*=off");
-    if (mechanism == ArchiveMechanism::aotCache) {
+NativeStringArray quiet(ArchiveMechanism mechanism) {
+    NativeStringArray options{L"-Xlog:cds*=off"};
+    if (mechanism == ArchiveMechanism::linkedStaticArchive) {
         options.push_back(L"-Xlog:aot*=off");
     }
+    return options;
+}
+
+NativeStringArray quietThen(ArchiveMechanism mechanism, const NativeStringArray& more) {
+    NativeStringArray options = quiet(mechanism);
+    options.insert(options.end(), more.begin(), more.end());
     return options;
 }
 
@@ -16,16 +22,14 @@ NativeStringArray quiet(ArchiveMechanism mechanism, NativeStringArray options) {
 
 ArchiveMechanism chooseArchiveMechanism(int featureRelease, bool hasJavaLauncher,
                                         bool hasDefaultArchive) {
-    if (featureRelease >= 25 && hasJavaLauncher) {
-        return ArchiveMechanism::aotCache;
+    if (featureRelease < 13) {
+        return ArchiveMechanism::none;
     }
-    if (featureRelease >= 13 && hasDefaultArchive) {
-        return ArchiveMechanism::dynamicArchive;
+    if (hasJavaLauncher) {
+        return featureRelease >= 25 ? ArchiveMechanism::linkedStaticArchive
+                                    : ArchiveMechanism::staticArchive;
     }
-    if (featureRelease >= 13 && hasJavaLauncher) {
-        return ArchiveMechanism::staticArchive;
-    }
-    return ArchiveMechanism::none;
+    return hasDefaultArchive ? ArchiveMechanism::dynamicArchive : ArchiveMechanism::none;
 }
 
 NativeString archiveMechanismName(ArchiveMechanism mechanism) {
@@ -34,74 +38,62 @@ NativeString archiveMechanismName(ArchiveMechanism mechanism) {
         return L"dynamic";
     case ArchiveMechanism::staticArchive:
         return L"static";
-    case ArchiveMechanism::aotCache:
-        return L"aot";
+    case ArchiveMechanism::linkedStaticArchive:
+        return L"static-linked";
     case ArchiveMechanism::none:
         break;
     }
     return L"none";
 }
 
-NativeString archiveFileKind(ArchiveMechanism mechanism) {
-    return mechanism == ArchiveMechanism::aotCache ? L"aot" : L"jsa";
+NativeString archiveFileKind(ArchiveMechanism) {
+    return L"jsa";
 }
 
-bool needsBuildStep(ArchiveMechanism mechanism) {
+bool buildsInABuilder(ArchiveMechanism mechanism) {
     return mechanism == ArchiveMechanism::staticArchive ||
-           mechanism == ArchiveMechanism::aotCache;
+           mechanism == ArchiveMechanism::linkedStaticArchive;
 }
 
 NativeStringArray archiveUseOptions(ArchiveMechanism mechanism, const NativeString& archive) {
-    switch (mechanism) {
-    case ArchiveMechanism::dynamicArchive:
-    case ArchiveMechanism::staticArchive:
-        return quiet(mechanism, {L"-XX:SharedArchiveFile=" + archive});
-    case ArchiveMechanism::aotCache:
-        return quiet(mechanism, {L"-XX:AOTCache=" + archive});
-    case ArchiveMechanism::none:
-        break;
+    if (mechanism == ArchiveMechanism::none) {
+        return {};
     }
-    return {};
+    return quietThen(mechanism, {L"-XX:SharedArchiveFile=" + archive});
 }
 
 NativeStringArray archiveRecordOptions(ArchiveMechanism mechanism, const NativeString& output) {
     switch (mechanism) {
     case ArchiveMechanism::dynamicArchive:
-        return quiet(mechanism, {L"-XX:ArchiveClassesAtExit=" + output});
+        return quietThen(mechanism, {L"-XX:ArchiveClassesAtExit=" + output});
     case ArchiveMechanism::staticArchive:
-        return quiet(mechanism, {L"-XX:DumpLoadedClassList=" + output});
-    case ArchiveMechanism::aotCache:
-        // The end of a recording run prints a line on the VM's own output
-        // that no log option silences.
-        return quiet(mechanism, {L"-XX:AOTMode=record", L"-XX:AOTConfiguration=" + output,
-                                 L"-XX:+UnlockDiagnosticVMOptions", L"-XX:-DisplayVMOutput"});
+    case ArchiveMechanism::linkedStaticArchive:
+        return quietThen(mechanism, {L"-XX:DumpLoadedClassList=" + output});
     case ArchiveMechanism::none:
         break;
     }
     return {};
 }
 
-NativeStringArray archiveBuildOptions(ArchiveMechanism mechanism, const NativeString& record,
+NativeStringArray archiveBuildOptions(ArchiveMechanism mechanism, const NativeString& classList,
                                       const NativeString& archive) {
-    switch (mechanism) {
-    case ArchiveMechanism::staticArchive:
-        return quiet(mechanism, {L"-Xshare:dump", L"-XX:SharedClassListFile=" + record,
-                                 L"-XX:SharedArchiveFile=" + archive});
-    case ArchiveMechanism::aotCache:
-        return quiet(mechanism, {L"-XX:AOTMode=create", L"-XX:AOTConfiguration=" + record,
-                                 L"-XX:AOTCache=" + archive});
-    case ArchiveMechanism::dynamicArchive:
-    case ArchiveMechanism::none:
-        break;
+    if (!buildsInABuilder(mechanism)) {
+        return {};
     }
-    return {};
+    NativeStringArray options = quietThen(
+        mechanism, {L"-Xshare:dump", L"-XX:SharedClassListFile=" + classList,
+                    L"-XX:SharedArchiveFile=" + archive});
+    if (mechanism == ArchiveMechanism::linkedStaticArchive) {
+        options.push_back(L"-XX:+AOTClassLinking");
+    }
+    return options;
 }
 
 bool isClassDataOption(const NativeString& option) {
     static const wchar_t* const markers[] = {
         L"SharedArchiveFile", L"ArchiveClassesAtExit", L"AutoCreateSharedArchive",
         L"DumpLoadedClassList", L"SharedClassListFile", L"AOTCache", L"AOTMode",
-        L"AOTConfiguration",
+        L"AOTConfiguration", L"AOTClassLinking",
     };
     if (tstrings::startsWith(option, L"-Xshare")) {
         return true;

@@ -9,17 +9,19 @@ enum class ArchiveMechanism {
     // need: started as it is.
     none,
     // -XX:ArchiveClassesAtExit, then -XX:SharedArchiveFile: 13 and later,
-    // on top of the runtime's default archive.
+    // on top of the runtime's default archive, for a runtime without its
+    // java launcher. The dump runs at the end of the application's own
+    // process.
     dynamicArchive,
-    // The run records its class list (-XX:DumpLoadedClassList), a second
-    // runtime process dumps a static archive from it (-Xshare:dump), later
-    // runs use it: 13 and later without a default archive (a trimmed
-    // runtime); needs the runtime's java launcher.
+    // The run only writes the names of the classes it loads
+    // (-XX:DumpLoadedClassList, a few per cent of a start); after its end a
+    // builder process of its own dumps a static archive from that list
+    // (-Xshare:dump) with the runtime's java launcher; later runs use it.
+    // 13 and later.
     staticArchive,
-    // The run records (-XX:AOTMode=record), a second runtime process builds
-    // the cache from the record (-XX:AOTMode=create), later runs use it
-    // (-XX:AOTCache): 25 and later; needs the runtime's java launcher.
-    aotCache,
+    // The same, and the dump links the archived classes ahead of time
+    // (-XX:+AOTClassLinking): 25 and later.
+    linkedStaticArchive,
 };
 
 // The mechanism for a runtime of this feature release.
@@ -30,19 +32,23 @@ ArchiveMechanism chooseArchiveMechanism(int featureRelease, bool hasJavaLauncher
 NativeString archiveMechanismName(ArchiveMechanism mechanism);
 // The extension of its archive file.
 NativeString archiveFileKind(ArchiveMechanism mechanism);
-// True when the recording run's file is turned into the archive by a
-// runtime process of its own.
-bool needsBuildStep(ArchiveMechanism mechanism);
+// True when the run records a class list that a builder process turns into
+// the archive after the run; false when the run's own process dumps it.
+bool buildsInABuilder(ArchiveMechanism mechanism);
 
-// The options that let the runtime use the archive, with its messages off.
+// The use and record lists go before the application's JVM options, so that
+// the application's own options win where both set one thing: its -Xlog:cds or
+// -Xlog:aot options show the runtime's archive messages, which the
+// launcher's silence otherwise (they go to standard output).
+
+// The options that let the runtime use the archive.
 NativeStringArray archiveUseOptions(ArchiveMechanism mechanism, const NativeString& archive);
 // The options of the run that records into output: the dynamic archive
-// itself, or the record that the build step reads. Every message of the
-// runtime about it stays off.
+// itself, or the class list that the builder reads.
 NativeStringArray archiveRecordOptions(ArchiveMechanism mechanism, const NativeString& output);
-// The options, after the application's JVM options, of the build step's
-// process.
-NativeStringArray archiveBuildOptions(ArchiveMechanism mechanism, const NativeString& record,
+// The options, after the application's JVM options, of the builder's
+// runtime process that dumps the archive from the class list.
+NativeStringArray archiveBuildOptions(ArchiveMechanism mechanism, const NativeString& classList,
                                       const NativeString& archive);
 
 // True when the option already manages class data (-Xshare:..., an archive

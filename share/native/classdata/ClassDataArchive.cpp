@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ArchiveBuildLock.h"
+#include "ArchiveBuilderProcess.h"
 #include "ArchiveKey.h"
 #include "Errors.h"
 #include "FileSystem.h"
@@ -13,6 +15,7 @@
 #include "RuntimeFiles.h"
 #include "RuntimeRelease.h"
 #include "SysInfo.h"
+#include "Toolbox.h"
 
 namespace {
 
@@ -22,16 +25,20 @@ void trace(const wchar_t* text, const NativeString& subject) {
     LOG_TRACE(text << subject);
 }
 
-// What the process's exit finishes: the runtime has written its dump (or
-// record) by the time the C runtime runs its exit handlers, on a return
-// from main as after System.exit. A run killed before never gets there, and
-// its file stays a temporary one.
+// The variable that carries a builder's request:
+//   <starter token>/<class list's name>/<archive's name>
+// the names plain file names in the archive's cache directory.
+const wchar_t* const buildRequestVariable = L"ORVANE_CLASSDATA_BUILDER";
+const wchar_t requestSeparator = L'/';
+
+// What the process's exit finishes: by the time the C runtime runs its exit
+// handlers (on a return from main as after System.exit) the runtime has
+// written its dynamic archive, or listed every class it loaded. A run
+// killed before never gets there, and its file stays a temporary one.
 struct PendingArchive {
     ArchiveMechanism mechanism;
     ArchiveStore store;
     NativeString output;
-    NativeString javaLauncher;
-    NativeStringArray createOptions;
 };
 
 std::optional<PendingArchive>& pendingArchive() {
@@ -39,23 +46,21 @@ std::optional<PendingArchive>& pendingArchive() {
     return pending.get();
 }
 
-// Turns the record into the archive in a runtime process of its own, whose
-// output nobody sees; the archive's temporary name, or empty.
-NativeString buildArchive(const PendingArchive& pending) {
-    const NativeString archive = pending.store.tempPath(L"archive");
-    NativeStringArray args = pending.createOptions;
-    for (const NativeString& option :
-         archiveBuildOptions(pending.mechanism, pending.output, archive)) {
-        args.push_back(option);
+// Starts the builder for the class list; nothing here waits for it.
+void startBuilder(const PendingArchive& pending) {
+    const auto stamp = FileSystem::stamp(pending.output);
+    const NativeString request =
+        (tstrings::Builder() << ArchiveBuilderProcess::starterToken() << requestSeparator
+                             << FileUtils::lastComponent(pending.output) << requestSeparator
+                             << FileUtils::lastComponent(pending.store.archivePath()))
+            .str();
+    if (!stamp || stamp->size == 0 ||
+        !ArchiveBuilderProcess::start(SysInfo::getProcessModulePath(), buildRequestVariable,
+                                      request)) {
+        FileSystem::remove(pending.output);
+        return;
     }
-    const int rc = SysInfo::runQuietly(pending.javaLauncher, args);
-    FileSystem::remove(pending.output);
-    trace(L"Class data archive build exited with ", (tstrings::Builder() << rc).str());
-    if (rc != 0) {
-        FileSystem::remove(archive);
-        return NativeString();
-    }
-    return archive;
+    trace(L"Class data archive builder started for ", pending.store.archivePath());
 }
 
 void finishPendingArchive() {
@@ -64,11 +69,11 @@ void finishPendingArchive() {
         return;
     }
     guardBoundary(OV_CODE_LOCATION, [&pending] {
-        NativeString archive = pending->output;
-        if (needsBuildStep(pending->mechanism)) {
-            archive = buildArchive(*pending);
+        if (buildsInABuilder(pending->mechanism)) {
+            startBuilder(*pending);
+            return;
         }
-        if (!archive.empty() && pending->store.promote(archive)) {
+        if (pending->store.promote(pending->output)) {
             pending->store.removeOtherArchives();
         }
         // A run killed while this one made its archive left its files.
@@ -77,8 +82,14 @@ void finishPendingArchive() {
     pending.reset();
 }
 
-// The JVM options of the build step: the run's own, with its class path,
-// and no splash screen.
+// A plain name of the cache directory that only a temporary file has.
+bool isTemporaryName(const NativeString& name) {
+    return tstrings::startsWith(name, L"cds-tmp-") &&
+           name.find_first_of(L"/\\:") == NativeString::npos && name.find(L"..") == NativeString::npos;
+}
+
+// The JVM options of the builder's dump: the run's own, with its class
+// path, and no splash screen.
 NativeStringArray buildStepOptions(const ClassDataArchive::Launch& launch,
                                    const NativeStringArray& makeExtra) {
     NativeStringArray kept;
@@ -157,7 +168,7 @@ std::optional<ClassDataArchive> ClassDataArchive::plan(const Launch& launch) {
         .add("release", release->text())
         .addFile("jli", launch.jliLibrary)
         .addFile("vm", FileUtils::joinPath(launch.runtimeDir, RuntimeFiles::vmLibrary()));
-    if (needsBuildStep(kind)) {
+    if (buildsInABuilder(kind)) {
         key.addFile("java", javaLauncher);
     } else {
         key.addFile("default archive",
@@ -202,14 +213,67 @@ NativeStringArray ClassDataArchive::launchOptions() const {
     }
     std::optional<PendingArchive>& pending = pendingArchive();
     const bool first = !pending;
-    pending = PendingArchive{kind, files, output, javaLauncher, createOptions};
+    pending = PendingArchive{kind, files, output};
     if (first && std::atexit(finishPendingArchive) != 0) {
         pending.reset();
         FileSystem::remove(output);
         return {};
     }
-    trace(L"Making class data archive ", files.archivePath());
+    trace(L"Recording for class data archive ", files.archivePath());
     NativeStringArray options = archiveRecordOptions(kind, output);
     options.insert(options.end(), makeExtra.begin(), makeExtra.end());
     return options;
+}
+
+std::optional<NativeString> ClassDataArchive::takeBuildRequest() {
+    std::optional<NativeString> request = ArchiveBuilderProcess::takeVariable(buildRequestVariable);
+    if (request) {
+        ArchiveBuilderProcess::enterBackground();
+    }
+    return request;
+}
+
+bool ClassDataArchive::build(const NativeString& request) const {
+    const NativeStringArray parts = tstrings::split(request, NativeString(1, requestSeparator));
+    if (!buildsInABuilder(kind) || parts.size() != 3 || !isTemporaryName(parts[1]) ||
+        parts[2] != FileUtils::lastComponent(files.archivePath())) {
+        trace(L"Class data archive builder: refused request ", request);
+        return false;
+    }
+    if (!ArchiveBuilderProcess::waitForStarter(parts[0])) {
+        return false;
+    }
+    // The list is this process's from here on: a start's removal of dead
+    // processes' files leaves it alone while the dump reads it.
+    const NativeString classList = files.tempPath(L"classlist");
+    if (!FileSystem::replace(FileUtils::joinPath(files.dir(), parts[1]), classList)) {
+        return false;
+    }
+    const AtEndOfScope removeClassList([&classList] { FileSystem::remove(classList); });
+    const std::optional<ArchiveBuildLock> lock =
+        ArchiveBuildLock::tryTake(files.archivePath() + L".lock");
+    if (!lock) {
+        trace(L"Class data archive builder: another one holds ", files.archivePath());
+        return false;
+    }
+    if (files.hasCompleteArchive()) {
+        return true;
+    }
+    const NativeString archive = files.tempPath(L"archive");
+    NativeStringArray args = createOptions;
+    for (const NativeString& option : archiveBuildOptions(kind, classList, archive)) {
+        args.push_back(option);
+    }
+    const int rc = SysInfo::runQuietly(javaLauncher, args);
+    trace(L"Class data archive dump exited with ", (tstrings::Builder() << rc).str());
+    bool done = false;
+    if (rc == 0) {
+        done = files.promote(archive);
+        if (done) {
+            files.removeOtherArchives();
+        }
+    }
+    FileSystem::remove(archive);
+    files.removeDeadTemps();
+    return done;
 }

@@ -8,6 +8,7 @@
 
 #include "AppLauncher.h"
 #include "ChildOutput.h"
+#include "ClassDataArchive.h"
 #include "Dll.h"
 #include "ErrorBox.h"
 #include "Errors.h"
@@ -136,9 +137,12 @@ NativeString boxTextOf(const std::string& output) {
         throwLastError("CreateJobObject() failed", &CreateJobObjectW, OV_CODE_LOCATION);
     }
 
+    // The class-data archive's builder, started by the child at its exit,
+    // leaves the job and outlives it.
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK |
+        JOB_OBJECT_LIMIT_BREAKAWAY_OK;
     if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation,
                                  &limits, sizeof(limits))) {
         throwLastError("SetInformationJobObject() failed", &SetInformationJobObject,
@@ -186,10 +190,8 @@ void launchInProcess(const Jvm& jvm) {
     jvm.launch();
 }
 
-void launchApp() {
-    AllowSetForegroundWindow(ASFW_ANY);
-
-    const ImageLayout image(SysInfo::getProcessModulePath());
+// The image's launcher, as its configuration lookup needs it.
+AppLauncher imageLauncher(const ImageLayout& image) {
     const PackageFile packageFile = PackageFile::loadFromAppDir(image.appDir);
 
     AppLauncher launcher = image.makeLauncher(L"bin\\jli.dll");
@@ -200,6 +202,27 @@ void launchApp() {
         addCfgFileLookupDirForEnvVariable(packageFile, launcher, L"LOCALAPPDATA");
         addCfgFileLookupDirForEnvVariable(packageFile, launcher, L"APPDATA");
     }
+    return launcher;
+}
+
+// The builder of the image's class-data archive: no application, no
+// window, no message box.
+int buildClassDataArchive(const NativeString& request) {
+    try {
+        const ImageLayout image(SysInfo::getProcessModulePath());
+        const std::unique_ptr<Jvm> jvm = imageLauncher(image).createJvmLauncher();
+        const auto& archive = jvm->getClassDataArchive();
+        return archive && archive->build(request) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+void launchApp() {
+    AllowSetForegroundWindow(ASFW_ANY);
+
+    const ImageLayout image(SysInfo::getProcessModulePath());
+    const AppLauncher launcher = imageLauncher(image);
 
     // Asked before the Jvm exists, on the environment as it was given.
     const bool inProcess = launcher.isAppDirInPathVar();
@@ -221,5 +244,8 @@ void launchApp() {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    if (const auto request = ClassDataArchive::takeBuildRequest()) {
+        return buildClassDataArchive(*request);
+    }
     return app::wlaunch(std::nothrow, launchApp);
 }
