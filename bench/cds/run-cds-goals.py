@@ -103,8 +103,12 @@ def timed_run(command, env, cwd, window_pattern=None, display=None):
 
 
 def xdotool(args, display):
-    return subprocess.run(["xdotool"] + args, env=dict(os.environ, DISPLAY=display),
-                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    # Bounded: "windowfocus --sync" waits for as long as the focus does not come.
+    try:
+        return subprocess.run(["xdotool"] + args, env=dict(os.environ, DISPLAY=display), timeout=10,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess(args, 1, "", "")
 
 
 def wait_for_window(pattern, display, process, start, limit=120):
