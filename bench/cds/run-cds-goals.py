@@ -113,8 +113,8 @@ def xdotool(args, display):
 
 def wait_for_window(pattern, display, process, start, limit=120):
     """Seconds from start until a visible window named pattern exists.
-    xdotool's own --sync looks every half second: too coarse for a figure
-    of a second or two, so this asks every 10 ms."""
+    xdotool's own --sync rechecks at its own, coarser pace; this asks every
+    10 ms, fine enough for a figure of a second or two."""
     while time.perf_counter() - start < limit and process.poll() is None:
         if xdotool(["search", "--onlyvisible", "--name", pattern], display).stdout.strip():
             return time.perf_counter() - start
