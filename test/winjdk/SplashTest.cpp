@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ios>
+#include <optional>
 #include <thread>
 
 #include "ProbeOutput.h"
@@ -34,6 +36,11 @@ private:
 // centre of the screen from anything else.
 struct Sample {
     COLORREF centre, corner, leftOfSplash, insideSplash;
+    bool operator==(const Sample& other) const {
+        return centre == other.centre && corner == other.corner &&
+               leftOfSplash == other.leftOfSplash && insideSplash == other.insideSplash;
+    }
+    bool showsSplash() const { return centre == splashColour && insideSplash == splashColour; }
 };
 
 Sample sample(const ScreenDc& screen) {
@@ -57,17 +64,22 @@ TEST_P(Splash, ShownByTheRuntime) {
         "java-options=-Dprobe.sleep=3000\n");
 
     // The runtime shows the splash before main runs and keeps it up until
-    // the process ends; the screen is watched meanwhile.
+    // the process ends; the screen is watched meanwhile. The window appears
+    // before its picture is whole, and the four pixels are read one after
+    // another: only the same picture twice in a row, with the splash's
+    // colour inside it, counts as seen.
     std::atomic<bool> ended{false};
-    std::optional<Sample> seen;
-    std::thread watcher([&ended, &seen] {
+    std::optional<Sample> seen, last;
+    std::thread watcher([&ended, &seen, &last] {
         const ScreenDc screen;
-        while (!ended) {
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (!ended && GetTickCount64() < deadline) {
             const Sample now = sample(screen);
-            if (now.centre == splashColour) {
+            if (now.showsSplash() && last == now) {
                 seen = now;
                 return;
             }
+            last = now;
             Sleep(50);
         }
     });
@@ -75,10 +87,12 @@ TEST_P(Splash, ShownByTheRuntime) {
     ended = true;
     watcher.join();
 
-    ASSERT_TRUE(seen) << "no splash colour at the centre of the screen; stderr: " << result.err;
+    ASSERT_TRUE(seen) << "no steady splash at the centre of the screen (last seen: centre 0x" << std::hex
+                      << (last ? last->centre : 0) << ", inside 0x" << (last ? last->insideSplash : 0)
+                      << "); stderr: " << result.err;
+    // A splash-sized window, not a painted screen.
     EXPECT_NE(seen->corner, splashColour);
     EXPECT_NE(seen->leftOfSplash, splashColour);
-    EXPECT_EQ(seen->insideSplash, splashColour);
     EXPECT_EQ(result.exitCode, 0u) << result.err;
     EXPECT_TRUE(jdktest::hasLinesInOrder(testenv::splitLines(result.out), {"args 0"}));
 }

@@ -84,7 +84,14 @@ public final class Workload {
         transformer.setOutputProperty(OutputKeys.INDENT, "yes");
         transformer.transform(new DOMSource(document), new StreamResult(xml));
 
-        HttpClient client = HttpClient.newBuilder().connectTimeout(Duration.ofSeconds(2)).build();
+        // -Dbench.httpClient=false leaves the client out: building one
+        // seeds the default SecureRandom, which lists the network
+        // interfaces, and Java 21 and later then call a function that
+        // Wine 8 lacks (GetAnycastIpAddressTable) and die.
+        String version = "none";
+        if (Boolean.parseBoolean(System.getProperty("bench.httpClient", "true"))) {
+            version = HttpClient.newBuilder().connectTimeout(Duration.ofSeconds(2)).build().version().toString();
+        }
         HttpRequest request = HttpRequest.newBuilder(URI.create("http://localhost:9/none"))
                 .header("Accept", "application/xml").POST(HttpRequest.BodyPublishers.ofString(xml.toString()))
                 .build();
@@ -111,7 +118,7 @@ public final class Workload {
         handler.flush();
         System.out.println(String.format(Locale.ROOT, "done %s | %s | %s | %d bytes xml | %s %s | %s | %d | %s | %d log bytes",
                 when, local, String.join(",", pairs), xml.toString().length(), request.method(),
-                client.version(), providers, unpacked, total, logBytes.size()));
+                version, providers, unpacked, total, logBytes.size()));
         System.exit(0);
     }
 }
