@@ -114,7 +114,6 @@ set(HALYARD_WINDOWS_SOURCES
   "${_src}/windows/native/common/UnreadStandardStreams.cpp"
   "${_src}/windows/native/common/WinAppLaunch.cpp"
   "${_src}/windows/native/common/WinConsole.cpp"
-  "${_src}/windows/native/common/WinCommandLine.cpp"
   "${_src}/windows/native/common/WinDll.cpp"
   "${_src}/windows/native/common/WinErrorHandling.cpp"
   "${_src}/windows/native/common/WinFileSystem.cpp"

@@ -1,14 +1,15 @@
 #include "WinSysInfo.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <vector>
 
 #include "Executor.h"
 #include "OwnedHandle.h"
 #include "Paths.h"
-#include "WinCommandLine.h"
 #include "WinErrorHandling.h"
+#include "WinLocalMemory.h"
 
 namespace {
 
@@ -145,7 +146,17 @@ NativeString getSystemDir() {
 }
 
 NativeStringArray getCommandArgs() {
-    return splitCommandLineArgs(GetCommandLineW());
+    int count = 0;
+    LPWSTR* raw = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (raw == nullptr) {
+        throwLastError("CommandLineToArgvW failed", &CommandLineToArgvW, OV_CODE_LOCATION);
+    }
+    const LocalMemory<LPWSTR> argv(raw);
+    NativeStringArray args;
+    for (int i = 1; i < count; ++i) {
+        args.emplace_back(argv.get()[i]);
+    }
+    return args;
 }
 
 NativeString getUserCacheDir() {
