@@ -381,14 +381,10 @@ def main():
     parser.add_argument("--windows-runtime", action="append", default=[], help="a Windows runtime (repeatable)")
     parser.add_argument("--wine-run", help="tools/wine-run")
     parser.add_argument("--wine-prefix", help="the Wine prefix of the benchmark (made on first use)")
-    parser.add_argument("--jedit", help="jedit.jar; without it (or --jedit-setup) no jEdit figures")
-    parser.add_argument("--jedit-setup", help="a program that prints jedit.jar's path (tools/setup-bench-jedit)")
+    parser.add_argument("--jedit", help="jedit.jar (tools/setup-pack-apps unpacks it); without it no jEdit figures")
     parser.add_argument("--apps", default="workload,hello,jedit")
     options = parser.parse_args()
 
-    if options.jedit_setup and not options.jedit:
-        options.jedit = subprocess.run([options.jedit_setup], stdout=subprocess.PIPE, text=True,
-                                       check=True).stdout.strip()
     pin = ["taskset", "-c", options.cores]
     cores = subprocess.run(pin + ["nproc"], stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
     print(f"pinned to cores {options.cores} ({cores} cores); machine load {os.getloadavg()[0]:.1f}")
