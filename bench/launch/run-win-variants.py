@@ -65,8 +65,8 @@ def main():
         app_args = ["one", "two words"]
         jvm_options = ["-Dexample.greeting=benchmark"]
         commands = []
-        for spec in options.programs:
-            name, rest = spec.split("=", 1)
+        for program in options.programs:
+            name, rest = program.split("=", 1)
             kind, exe = rest.split(":", 1)
             env = dict(os.environ, WINEPATH="")
             if kind == "launcher":

@@ -292,7 +292,7 @@ def main():
     parser.add_argument("--dist", required=True, help="the dist tree with the launchers and halyard-stamp")
     parser.add_argument("--apps", default=os.environ.get("HALYARD_PACK_APPS", "/var/cache/halyard/apps"))
     parser.add_argument("--windows-runtime", default="/var/cache/halyard/windows-runtimes/jdk21")
-    parser.add_argument("--jdk", default="/usr/lib/jvm/java-17-openjdk-amd64")
+    parser.add_argument("--jdk", default="/usr/lib/jvm/default-java")
     parser.add_argument("--keep", help="a folder to keep the last outputs of both sides in")
     args = parser.parse_args()
     for tool in ("convert", "zip", "tar", "wixl", "wixl-heat", "dpkg-deb", "cp", "find"):

@@ -389,7 +389,7 @@ TEST(DebWriterTest, FitsLinuxTargetsAndNamesTheFileTheDebianWay) {
     EXPECT_EQ(pack::debianVersion("2.0-rc1+build5"), "2.0~rc1+build5-1");
 }
 
-const fs::path arm64Jdk = "/var/cache/halyard/arm64-root/usr/lib/jvm/java-21-openjdk-arm64";
+const fs::path arm64Jdk = "/var/cache/halyard/arm64-root/usr/lib/jvm/default-java";
 const fs::path hostFontconfig = "/usr/lib/x86_64-linux-gnu/libfontconfig.so.1";
 
 struct DependsCase {

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace javafix {
 
 const fs::path& hostJdk() {
-    static const fs::path jdk = "/usr/lib/jvm/java-17-openjdk-amd64";
+    static const fs::path jdk = "/usr/lib/jvm/default-java";
     return jdk;
 }
 
@@ -87,11 +87,11 @@ const fs::path& desktopRuntime() {
         fs::create_directories(shared.parent_path());
         const fs::path mine = shared.string() + ".tmp-" + std::to_string(::getpid());
         fs::remove_all(mine);
-        pack::RuntimeSpec spec;
-        spec.jdk = hostJdk();
-        spec.modules = {"java.base", "java.desktop"};
+        pack::RuntimeRequest request;
+        request.jdk = hostJdk();
+        request.modules = {"java.base", "java.desktop"};
         CapturedLog log;
-        pack::RuntimeSource::make(spec, *pack::findTarget("linux-x64"), {}, mine, log.log());
+        pack::RuntimeSource::make(request, *pack::findTarget("linux-x64"), {}, mine, log.log());
         std::error_code error;
         fs::rename(mine, shared, error);
         fs::remove_all(mine, error);

@@ -11,7 +11,7 @@ namespace {
 
 const fs::path sourceDir = HALYARD_SOURCE_DIR;
 const fs::path windowsJdk = "/var/cache/halyard/windows-runtimes/jdk21";
-const fs::path javac = "/usr/lib/jvm/java-17-openjdk-amd64/bin/javac";
+const fs::path javac = "/usr/lib/jvm/default-java/bin/javac";
 
 void writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());

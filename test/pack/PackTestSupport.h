@@ -13,7 +13,7 @@ namespace packtest {
 
 namespace fs = std::filesystem;
 
-constexpr const char* hostJdk = "/usr/lib/jvm/java-17-openjdk-amd64";
+constexpr const char* hostJdk = "/usr/lib/jvm/default-java";
 constexpr const char* windowsRuntime = "/var/cache/halyard/windows-runtimes/jdk21";
 
 // The fixture folder: hello.jar (main class example.Hello, with

@@ -64,21 +64,21 @@ TEST_P(RuntimeCopyTest, CopiesOnlyARuntimeOfTheTargetsMachine) {
         source = work.path() / "arm64-runtime";
         makeFakeArm64Runtime(source);
     }
-    pack::RuntimeSpec spec;
-    spec.copy = source;
-    spec.manifest = "/apps/hello/hello.pack";
-    spec.line = 12;
+    pack::RuntimeRequest request;
+    request.copy = source;
+    request.manifest = "/apps/hello/hello.pack";
+    request.line = 12;
     const fs::path destination = work.path() / "image/runtime";
     javafix::CapturedLog log;
 
     if (row.refusal.empty()) {
-        pack::RuntimeSource::make(spec, target(row.target), {}, destination, log.log());
+        pack::RuntimeSource::make(request, target(row.target), {}, destination, log.log());
         EXPECT_EQ(javafix::treeListing(source), javafix::treeListing(destination));
         EXPECT_NE(log.text().find(std::string(row.target) + ": runtime (copy"), std::string::npos) << log.text();
         return;
     }
     try {
-        pack::RuntimeSource::make(spec, target(row.target), {}, destination, log.log());
+        pack::RuntimeSource::make(request, target(row.target), {}, destination, log.log());
         FAIL() << "copied";
     } catch (const pack::PackError& error) {
         const std::string message = error.what();
@@ -126,30 +126,50 @@ std::string modulesOf(const fs::path& runtime) {
 
 struct JdkCase {
     const char* name;
-    const char* home;
+    // The feature release of a JDK under /usr/lib/jvm.
+    int feature;
 };
+
+// The first JDK under /usr/lib/jvm of that feature release (Debian's
+// default one first), by its release file; empty when there is none.
+fs::path jdkOfFeature(int feature) {
+    const std::string wanted = "JAVA_VERSION=\"" + std::to_string(feature);
+    std::vector<fs::path> homes{"/usr/lib/jvm/default-java"};
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/usr/lib/jvm", ignored)) {
+        homes.push_back(entry.path());
+    }
+    for (const fs::path& home : homes) {
+        std::ifstream release(home / "release");
+        std::string line;
+        while (std::getline(release, line)) {
+            if (line.rfind(wanted + "\"", 0) == 0 || line.rfind(wanted + ".", 0) == 0) {
+                return home;
+            }
+        }
+    }
+    return fs::path();
+}
 
 void PrintTo(const JdkCase& row, std::ostream* os) { *os << row.name; }
 
 class RuntimeJlinkTest : public ::testing::TestWithParam<JdkCase> {};
 
 TEST_P(RuntimeJlinkTest, LinksTheModulesJdepsFindsInTheJars) {
-    const fs::path jdk = GetParam().home;
-    if (!fs::exists(jdk / "bin/jlink")) {
-        GTEST_SKIP() << jdk << " is not on this machine";
-    }
+    const fs::path jdk = jdkOfFeature(GetParam().feature);
+    ASSERT_TRUE(fs::exists(jdk / "bin/jlink")) << "no JDK " << GetParam().feature << " under /usr/lib/jvm";
     ScratchFolder work("halyard-pack-jlink");
     const fs::path jar = work.path() / "swing-hello.jar";
     javafix::buildJar(jar, "SwingHello", swingSource);
     EXPECT_EQ(pack::RuntimeSource::modulesOfJars(jdk, {jar}),
               (std::vector<std::string>{"java.base", "java.desktop"}));
 
-    pack::RuntimeSpec spec;
-    spec.jdk = jdk;
-    spec.addModules = {"jdk.localedata"};
+    pack::RuntimeRequest request;
+    request.jdk = jdk;
+    request.addModules = {"jdk.localedata"};
     const fs::path runtime = work.path() / "runtime";
     javafix::CapturedLog log;
-    pack::RuntimeSource::make(spec, target("linux-x64"), {jar}, runtime, log.log());
+    pack::RuntimeSource::make(request, target("linux-x64"), {jar}, runtime, log.log());
 
     const std::string modules = modulesOf(runtime);
     EXPECT_NE(modules.find("java.desktop@"), std::string::npos) << modules;
@@ -172,21 +192,21 @@ TEST_P(RuntimeJlinkTest, LinksTheModulesJdepsFindsInTheJars) {
 // Debian's JDK 17 links from its jmods/, the JDK 25 from its own runtime
 // image (it has no jmods/).
 INSTANTIATE_TEST_SUITE_P(Jdks, RuntimeJlinkTest,
-                         ::testing::Values(JdkCase{"Jdk17WithJmods", "/usr/lib/jvm/java-17-openjdk-amd64"},
-                                           JdkCase{"Jdk25WithoutJmods", "/usr/lib/jvm/temurin-25-jdk-amd64"}),
+                         ::testing::Values(JdkCase{"Jdk17WithJmods", 17},
+                                           JdkCase{"Jdk25WithoutJmods", 25}),
                          [](const ::testing::TestParamInfo<JdkCase>& info) { return std::string(info.param.name); });
 
 TEST(RuntimeJlinkOptionsTest, GivenModulesAndOptionsReplaceJdepsAndTheDefaults) {
     ScratchFolder work("halyard-pack-jlink-modules");
     const fs::path jar = work.path() / "swing-hello.jar";
     javafix::buildJar(jar, "SwingHello", swingSource);
-    pack::RuntimeSpec spec;
-    spec.jdk = javafix::hostJdk();
-    spec.modules = {"java.base"};
-    spec.jlinkOptions = {"--no-man-pages"};
+    pack::RuntimeRequest request;
+    request.jdk = javafix::hostJdk();
+    request.modules = {"java.base"};
+    request.jlinkOptions = {"--no-man-pages"};
     const fs::path runtime = work.path() / "runtime";
     javafix::CapturedLog log;
-    pack::RuntimeSource::make(spec, target("linux-x64"), {jar}, runtime, log.log());
+    pack::RuntimeSource::make(request, target("linux-x64"), {jar}, runtime, log.log());
     const std::string modules = modulesOf(runtime);
     EXPECT_NE(modules.find("java.base@"), std::string::npos) << modules;
     EXPECT_EQ(modules.find("java.desktop@"), std::string::npos) << modules;
@@ -210,23 +230,23 @@ class RuntimeJlinkRefusalTest : public ::testing::TestWithParam<JlinkRefusal> {}
 TEST_P(RuntimeJlinkRefusalTest, RefusesWithOneLine) {
     const JlinkRefusal& row = GetParam();
     ScratchFolder work("halyard-pack-jlink-refusal");
-    pack::RuntimeSpec spec;
+    pack::RuntimeRequest request;
     const std::string jdk = row.jdk;
-    spec.jdk = jdk == "host" ? javafix::hostJdk() : jdk == "windows" ? windowsRuntime : fs::path(jdk);
+    request.jdk = jdk == "host" ? javafix::hostJdk() : jdk == "windows" ? windowsRuntime : fs::path(jdk);
     if (jdk == "arm64") {
-        spec.jdk = work.path() / "arm64-jdk";
-        makeFakeArm64Runtime(*spec.jdk);
-        javafix::writeFile(*spec.jdk / "bin/jlink", "");
+        request.jdk = work.path() / "arm64-jdk";
+        makeFakeArm64Runtime(*request.jdk);
+        javafix::writeFile(*request.jdk / "bin/jlink", "");
     }
     if (*row.jmods) {
-        spec.jmods = fs::path(row.jmods);
+        request.jmods = fs::path(row.jmods);
     }
-    spec.manifest = "hello.pack";
-    spec.line = 7;
+    request.manifest = "hello.pack";
+    request.line = 7;
     const fs::path destination = work.path() / "runtime";
     javafix::CapturedLog log;
     try {
-        pack::RuntimeSource::make(spec, target(row.target), {}, destination, log.log());
+        pack::RuntimeSource::make(request, target(row.target), {}, destination, log.log());
         FAIL() << "linked";
     } catch (const pack::PackError& error) {
         const std::string message = error.what();
@@ -245,9 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "modules (jmods=)"},
         JlinkRefusal{"OtherMachineWithoutJmods", "linux-arm64", "host", "",
                      "the target linux-arm64 is not this machine's platform"},
-        JlinkRefusal{"JmodsWithoutJavaBase", "windows-x64", "host", "/usr/lib/jvm/java-17-openjdk-amd64/lib",
-                     "jmods: /usr/lib/jvm/java-17-openjdk-amd64/lib: no java.base.jmod in it"},
-        JlinkRefusal{"WindowsJdk", "windows-x64", "windows", "/usr/lib/jvm/java-17-openjdk-amd64/jmods",
+        JlinkRefusal{"JmodsWithoutJavaBase", "windows-x64", "host", "/usr/lib/jvm/default-java/lib",
+                     "jmods: /usr/lib/jvm/default-java/lib: no java.base.jmod in it"},
+        JlinkRefusal{"WindowsJdk", "windows-x64", "windows", "/usr/lib/jvm/default-java/jmods",
                      "jdk: /var/cache/halyard/windows-runtimes/jdk21/bin/jlink: missing"},
         JlinkRefusal{"Arm64Jdk", "linux-arm64", "arm64", "",
                      "-jdk is a JDK for Linux ARM64: its jlink cannot run here"},

@@ -47,7 +47,7 @@ fs::path ImageBuilder::launcherSource(const Target& target) const {
     return launchers / target.launcherDistPath();
 }
 
-Image ImageBuilder::build(const Target& target, const RuntimeSpec& runtime, const fs::path& root,
+Image ImageBuilder::build(const Target& target, const RuntimeRequest& runtime, const fs::path& root,
                           const fs::path& icoFile, StepLog& log) const {
     Image image;
     image.target = target;

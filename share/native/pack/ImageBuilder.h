@@ -29,7 +29,7 @@ public:
     // root must not exist yet; a Windows image's .ico goes to icoFile.
     // Throws PackError; what was made of root is then left for the caller
     // to remove.
-    Image build(const Target& target, const RuntimeSpec& runtime, const std::filesystem::path& root,
+    Image build(const Target& target, const RuntimeRequest& runtime, const std::filesystem::path& root,
                 const std::filesystem::path& icoFile, StepLog& log) const;
 
     // The launcher of a target in the dist tree.

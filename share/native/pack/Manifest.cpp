@@ -619,8 +619,8 @@ void Manifest::interpret() {
         if (!section) {
             continue;
         }
-        RuntimeSpec spec;
-        spec.manifest = shownFile;
+        RuntimeRequest request;
+        request.manifest = shownFile;
         bool optionsGiven = false;
         const Entry* jmodsEntry = nullptr;
         for (const Entry& entry : section->entries) {
@@ -632,14 +632,14 @@ void Manifest::interpret() {
                            : std::atoi(entry.origin.c_str() + colon + 1);
             }();
             if (key == "copy" || key == "jdk") {
-                if (spec.copy || spec.jdk) {
+                if (request.copy || request.jdk) {
                     throw fail(entry, "a runtime has either copy= or jdk=, not both");
                 }
-                (key == "copy" ? spec.copy : spec.jdk) = existingDir(entry);
-                spec.line = line;
-                spec.origin = entry.origin;
+                (key == "copy" ? request.copy : request.jdk) = existingDir(entry);
+                request.line = line;
+                request.origin = entry.origin;
             } else if (key == "jmods") {
-                spec.jmods = existingDir(entry);
+                request.jmods = existingDir(entry);
                 jmodsEntry = &entry;
             } else if (key == "modules" || key == "add-modules") {
                 for (const std::string& part : splitAt(entry.value, ',')) {
@@ -647,12 +647,12 @@ void Manifest::interpret() {
                     if (module.empty() || !allOf(module, "._")) {
                         throw fail(entry, "\"" + module + "\" is not a module name");
                     }
-                    (key == "modules" ? spec.modules : spec.addModules).push_back(module);
+                    (key == "modules" ? request.modules : request.addModules).push_back(module);
                 }
             } else if (key == "jlink-options") {
                 optionsGiven = true;
-                spec.jlinkOptions = splitBlanks(entry.value);
-                for (const std::string& option : spec.jlinkOptions) {
+                request.jlinkOptions = splitBlanks(entry.value);
+                for (const std::string& option : request.jlinkOptions) {
                     for (const char* own : {"--output", "--module-path", "-p", "--add-modules"}) {
                         if (option == own || option.rfind(std::string(own) + "=", 0) == 0) {
                             throw fail(entry, std::string(own) + " is halyard-pack's own option");
@@ -661,17 +661,17 @@ void Manifest::interpret() {
                 }
             }
         }
-        if (!spec.copy && !spec.jdk) {
+        if (!request.copy && !request.jdk) {
             throw PackError(section->origin + ": copy: missing in [" + section->name +
                             "] (or jdk=)");
         }
-        if (spec.copy && (jmodsEntry || !spec.modules.empty() || !spec.addModules.empty() || optionsGiven)) {
+        if (request.copy && (jmodsEntry || !request.modules.empty() || !request.addModules.empty() || optionsGiven)) {
             throw refusal(section->name, "copy", "a copied runtime takes no jlink keys");
         }
         if (!optionsGiven) {
-            spec.jlinkOptions.assign(std::begin(defaultJlinkOptions), std::end(defaultJlinkOptions));
+            request.jlinkOptions.assign(std::begin(defaultJlinkOptions), std::end(defaultJlinkOptions));
         }
-        runtimeSpecs.emplace_back(target, std::move(spec));
+        runtimeSpecs.emplace_back(target, std::move(request));
     }
 
     // [Windows]

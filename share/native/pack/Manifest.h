@@ -8,7 +8,7 @@
 
 #include "PackError.h"
 #include "PackageInfo.h"
-#include "RuntimeSpec.h"
+#include "RuntimeRequest.h"
 #include "Target.h"
 
 namespace pack {
@@ -58,7 +58,7 @@ public:
     const std::optional<std::filesystem::path>& icon() const { return iconFile; }
     const std::vector<ContentRule>& content() const { return contentRules; }
     // The targets with a [Runtime <target>] section, in allTargets() order.
-    const std::vector<std::pair<Target, RuntimeSpec>>& runtimes() const { return runtimeSpecs; }
+    const std::vector<std::pair<Target, RuntimeRequest>>& runtimes() const { return runtimeSpecs; }
     const std::optional<SigningSettings>& signing() const { return signingSettings; }
     // The launcher's sections ([Application], [JavaOptions], ...) as the
     // image's configuration file: their lines in manifest order.
@@ -102,7 +102,7 @@ private:
     PackageInfo package;
     std::optional<std::filesystem::path> iconFile;
     std::vector<ContentRule> contentRules;
-    std::vector<std::pair<Target, RuntimeSpec>> runtimeSpecs;
+    std::vector<std::pair<Target, RuntimeRequest>> runtimeSpecs;
     std::optional<SigningSettings> signingSettings;
     std::string cfgText;
 };

@@ -99,7 +99,7 @@ std::optional<std::string> mainClassOf(const Manifest& manifest, const std::vect
 
 struct TargetPlan {
     Target target;
-    const RuntimeSpec* runtime = nullptr;
+    const RuntimeRequest* runtime = nullptr;
     std::vector<std::string> formats;   // without "folder"
     bool folder = false;
 };

@@ -22,14 +22,14 @@ const std::vector<std::string> defaultJlinkOptions = {"--strip-debug", "--no-hea
 
 // "<manifest>:<line>: <key>" (or "--set ...: <key>" when the value came
 // from the command line), the start of every refusal about this section.
-std::string where(const RuntimeSpec& spec, const std::string& key) {
-    if (!spec.origin.empty()) {
-        return spec.origin + ": " + key;
+std::string where(const RuntimeRequest& request, const std::string& key) {
+    if (!request.origin.empty()) {
+        return request.origin + ": " + key;
     }
-    if (spec.manifest.empty()) {
+    if (request.manifest.empty()) {
         return key;
     }
-    return spec.manifest + ":" + std::to_string(spec.line) + ": " + key;
+    return request.manifest + ":" + std::to_string(request.line) + ": " + key;
 }
 
 std::string megabytes(std::uint64_t bytes) {
@@ -127,24 +127,24 @@ unsigned hostMachine() {
     return machine;
 }
 
-void copyRuntime(const RuntimeSpec& spec, const Target& target, const fs::path& destination,
+void copyRuntime(const RuntimeRequest& request, const Target& target, const fs::path& destination,
                  StepLog& log) {
-    const fs::path& from = *spec.copy;
+    const fs::path& from = *request.copy;
     std::error_code error;
     if (!fs::is_directory(from, error)) {
-        throw PackError(where(spec, "copy") + ": " + from.string() + ": no such folder");
+        throw PackError(where(request, "copy") + ": " + from.string() + ": no such folder");
     }
-    RuntimeSource::checkMachine(from, target, where(spec, "copy"));
+    RuntimeSource::checkMachine(from, target, where(request, "copy"));
     const std::uint64_t bytes = treeBytes(from);
     StepLog::Step step = log.begin(target.name + ": runtime (copy, " + megabytes(bytes) + ")", bytes);
     copyTreeAsItIs(from, destination, &step);
     step.done();
 }
 
-void linkRuntime(const RuntimeSpec& spec, const Target& target, const std::vector<fs::path>& appJars,
+void linkRuntime(const RuntimeRequest& request, const Target& target, const std::vector<fs::path>& appJars,
                  const fs::path& destination, StepLog& log) {
-    const fs::path& jdk = *spec.jdk;
-    const std::string at = where(spec, "jdk");
+    const fs::path& jdk = *request.jdk;
+    const std::string at = where(request, "jdk");
     std::error_code error;
     if (!fs::is_regular_file(jdk / "bin" / "jlink", error)) {
         throw PackError(at + ": " + (jdk / "bin" / "jlink").string() + ": missing: not a JDK of this machine");
@@ -158,38 +158,38 @@ void linkRuntime(const RuntimeSpec& spec, const Target& target, const std::vecto
                         ": its jlink cannot run here; give a JDK of this machine and jmods= of the target");
     }
     const bool hostTarget = !target.isWindows() && target.runtimeMachine() == hostMachine();
-    if (!hostTarget && !spec.jmods) {
+    if (!hostTarget && !request.jmods) {
         throw PackError(at + ": the target " + target.name +
                         " is not this machine's platform: jlink needs that platform's modules (jmods=)");
     }
-    if (spec.jmods && !fs::is_regular_file(*spec.jmods / "java.base.jmod", error)) {
-        throw PackError(where(spec, "jmods") + ": " + spec.jmods->string() + ": no java.base.jmod in it");
+    if (request.jmods && !fs::is_regular_file(*request.jmods / "java.base.jmod", error)) {
+        throw PackError(where(request, "jmods") + ": " + request.jmods->string() + ": no java.base.jmod in it");
     }
 
     std::vector<std::string> modules;
-    if (spec.modules.empty()) {
+    if (request.modules.empty()) {
         StepLog::Step step = log.begin(target.name + ": modules of the jars (jdeps)");
         for (const std::string& module : RuntimeSource::modulesOfJars(jdk, appJars)) {
             addUnique(modules, module);
         }
         step.done();
     }
-    for (const std::string& module : spec.modules) {
+    for (const std::string& module : request.modules) {
         addUnique(modules, module);
     }
-    for (const std::string& module : spec.addModules) {
+    for (const std::string& module : request.addModules) {
         addUnique(modules, module);
     }
 
     {
         StepLog::Step step = log.begin(target.name + ": runtime (jlink " + joined(modules, ",") + ")");
         std::vector<std::string> argv = {(jdk / "bin" / "jlink").string()};
-        if (spec.jmods) {
-            argv.insert(argv.end(), {"--module-path", spec.jmods->string()});
+        if (request.jmods) {
+            argv.insert(argv.end(), {"--module-path", request.jmods->string()});
         }
         argv.insert(argv.end(), {"--add-modules", joined(modules, ","), "--output", destination.string()});
         const std::vector<std::string>& options =
-            spec.jlinkOptions.empty() ? defaultJlinkOptions : spec.jlinkOptions;
+            request.jlinkOptions.empty() ? defaultJlinkOptions : request.jlinkOptions;
         argv.insert(argv.end(), options.begin(), options.end());
         host::runChecked(at + ": jlink", argv);
         RuntimeSource::checkMachine(destination, target, at + ": jlink's output");
@@ -258,20 +258,20 @@ std::vector<std::string> RuntimeSource::modulesOfJars(const fs::path& jdk, const
     return modules;
 }
 
-void RuntimeSource::make(const RuntimeSpec& spec, const Target& target, const std::vector<fs::path>& appJars,
+void RuntimeSource::make(const RuntimeRequest& request, const Target& target, const std::vector<fs::path>& appJars,
                          const fs::path& destination, StepLog& log) {
-    if (spec.copy.has_value() == spec.jdk.has_value()) {
-        throw PackError(where(spec, spec.key()) + ": give either copy= or jdk=");
+    if (request.copy.has_value() == request.jdk.has_value()) {
+        throw PackError(where(request, request.key()) + ": give either copy= or jdk=");
     }
     std::error_code error;
     if (fs::exists(fs::symlink_status(destination, error))) {
         throw PackError(destination.string() + ": already exists");
     }
     RemovalGuard made(destination);
-    if (spec.copy) {
-        copyRuntime(spec, target, destination, log);
+    if (request.copy) {
+        copyRuntime(request, target, destination, log);
     } else {
-        linkRuntime(spec, target, appJars, destination, log);
+        linkRuntime(request, target, appJars, destination, log);
     }
     made.release();
 }

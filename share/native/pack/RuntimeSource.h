@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "RuntimeSpec.h"
+#include "RuntimeRequest.h"
 #include "StepLog.h"
 #include "Target.h"
 
@@ -17,7 +17,7 @@ class RuntimeSource {
 public:
     // Makes the runtime at destination (which must not exist). Throws
     // PackError naming the manifest line, the file and what is wrong.
-    static void make(const RuntimeSpec& spec, const Target& target,
+    static void make(const RuntimeRequest& request, const Target& target,
                      const std::vector<std::filesystem::path>& appJars,
                      const std::filesystem::path& destination, StepLog& log);
 

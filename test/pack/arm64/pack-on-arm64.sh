@@ -7,7 +7,7 @@
 # Usage: pack-on-arm64.sh HALYARD_PACK ARM64_ROOT SOURCE_DIR WORK_DIR
 set -euo pipefail
 pack=$1 root=$2 source=$3 work=$4
-jdk=$root/usr/lib/jvm/java-21-openjdk-arm64
+jdk=$root/usr/lib/jvm/default-java
 export QEMU_LD_PREFIX=$root QEMU_CPU=neoverse-n1 LC_ALL=C.UTF-8
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

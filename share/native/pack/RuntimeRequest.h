@@ -10,7 +10,7 @@ namespace pack {
 // One [Runtime <target>] section of the manifest: where the target's Java
 // runtime comes from. Exactly one of copy and jdk is set; paths are
 // absolute.
-struct RuntimeSpec {
+struct RuntimeRequest {
     // A runtime folder, copied as it is.
     std::optional<std::filesystem::path> copy;
     // A JDK to jlink from; jmods (the target platform's modules) when the
