@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "FileTree.h"
 #include "PackError.h"
 #include "Reproducible.h"
 
@@ -16,16 +17,6 @@ namespace fs = std::filesystem;
 
 namespace pack {
 namespace {
-
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw PackError(file.string() + ": cannot be read");
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string rfc2822Date(std::int64_t seconds) {
     const std::time_t time = static_cast<std::time_t>(seconds);
@@ -191,7 +182,7 @@ std::string debianCopyright(const PackageInfo& info) {
     }
     text += "\nFiles: *\n";
     text += "Copyright: " + (info.copyright.empty() ? info.vendor : info.copyright) + "\n";
-    const std::string license = info.license ? readText(*info.license) : std::string();
+    const std::string license = info.license ? readFile(*info.license) : std::string();
     if (const CommonLicense* common = commonLicenseOf(license)) {
         return text + "License: " + common->shortName + "\n On Debian systems, the complete text of " + common->name +
                "\n can be found in /usr/share/common-licenses/" + common->shortName + ".\n";

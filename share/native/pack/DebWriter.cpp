@@ -27,15 +27,6 @@ namespace {
 // The glibc the launcher is linked against (Zig's *-linux-gnu.2.28 targets).
 const char* const libcDependency = "libc6 (>= 2.28)";
 
-void writeText(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        throw PackError(file.string() + ": cannot be written");
-    }
-}
-
 void makeFolders(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
@@ -258,9 +249,9 @@ public:
             }
             StepLog::Step step = log.begin(image.target.name + ": deb: control, md5sums", bytes);
             makeFolders(root / "DEBIAN");
-            writeText(root / "DEBIAN" / "control",
+            writeFile(root / "DEBIAN" / "control",
                       control(image, version, installDir, installedKib, debianLibraryPackages(image, log)));
-            writeText(root / "DEBIAN" / "md5sums", md5sums(files, step));
+            writeFile(root / "DEBIAN" / "md5sums", md5sums(files, step));
             normalizeTree(root);
             step.done();
         }
@@ -281,7 +272,7 @@ private:
             // relative, so that it also resolves in another root (dpkg
             // --root), where policy asks for an absolute one.
             makeFolders(root / "usr/share/lintian/overrides");
-            writeText(root / "usr/share/lintian/overrides" / info.debName,
+            writeFile(root / "usr/share/lintian/overrides" / info.debName,
                       info.debName + ": dir-or-file-in-opt\n" + info.debName + ": relative-symlink\n");
         }
         makeFolders(root / "usr/bin");
@@ -308,20 +299,20 @@ private:
         }
 
         makeFolders(root / "usr/share/applications");
-        writeText(root / "usr/share/applications" / (info.identifier + ".desktop"),
+        writeFile(root / "usr/share/applications" / (info.identifier + ".desktop"),
                   desktopEntry(info, "/usr/bin/" + info.command, haveIcon ? info.identifier : std::string()));
 
         if (!info.associations.empty()) {
             makeFolders(root / "usr/share/mime/packages");
-            writeText(root / "usr/share/mime/packages" / (info.debName + ".xml"), sharedMimeInfo(info));
+            writeFile(root / "usr/share/mime/packages" / (info.debName + ".xml"), sharedMimeInfo(info));
         }
     }
 
     static void stageDocuments(const PackageInfo& info, const fs::path& root, const std::string& version) {
         const fs::path doc = root / "usr/share/doc" / info.debName;
         makeFolders(doc);
-        writeText(doc / "copyright", debianCopyright(info));
-        writeText(doc / "changelog.Debian", debianChangelog(info, version));
+        writeFile(doc / "copyright", debianCopyright(info));
+        writeFile(doc / "changelog.Debian", debianChangelog(info, version));
         // -n: neither name nor time in the header, so the bytes repeat.
         host::runChecked("gzip", {"gzip", "-9n", (doc / "changelog.Debian").string()});
     }

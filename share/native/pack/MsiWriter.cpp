@@ -12,6 +12,7 @@
 #include "Host.h"
 #include "MsiIdentity.h"
 #include "MsiSummaryTime.h"
+#include "FileTree.h"
 #include "PackError.h"
 #include "Reproducible.h"
 #include "Sha1.h"
@@ -475,15 +476,6 @@ private:
     fs::path path;
 };
 
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file) {
-        throw PackError(path.string() + ": cannot write");
-    }
-}
-
 // What the package is made of, for its package code: the target, the
 // source and every file's path, time and bytes (the cabinet records each
 // file's modification time).
@@ -576,7 +568,7 @@ public:
             bytes += entry.size;
         }
         TemporaryFile wxs(output.string() + ".wxs");
-        writeText(wxs.get(), source);
+        writeFile(wxs.get(), source);
         // The package code (a digest of every byte) is only needed after
         // wixl: both read the image at once. (The future waits for the
         // digest when wixl fails, before the step it advances goes.)
