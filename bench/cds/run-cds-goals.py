@@ -14,8 +14,9 @@ rounds). After a first start the run waits, untimed, until whatever the
 launcher left making its archive has ended, so that no run pays for
 another's archive; how long that took is a figure of its own ("archive
 ready"). Measured per run: time to first work (the line "work started" on
-standard output), total (the process's end, not its output's), lingering
-(the process's end after the application's last output) and, for jEdit, its
+standard output), work done (its last line), total (the process's end,
+not its output's), lingering (the process's end after the application's
+last output) and, for jEdit, its
 first window (the main window's title seen by xdotool). Printed: Markdown
 tables of medians and of the medians of the rounds' ratios to java's.
 """
@@ -38,12 +39,21 @@ MODES = ("java", "first", "later")
 JEDIT_WINDOW = r"^jEdit - "
 
 
+def java_version(home):
+    """The runtime's JAVA_VERSION from its release file."""
+    with open(os.path.join(home, "release"), encoding="utf-8") as release:
+        found = re.search(r'^JAVA_VERSION="([^"]*)"', release.read(), re.M)
+    return found.group(1) if found else os.path.basename(os.path.realpath(home))
+
+
 class Run:
     """One measured start: seconds from the start to first work, to the
-    first window, to the process's end, and from the last output to it."""
+    first window, to the application's last output (its work done), to the
+    process's end, and from the last output to that end."""
 
-    def __init__(self, work=None, window=None, total=None, linger=None, output=""):
-        self.work, self.window, self.total, self.linger, self.output = work, window, total, linger, output
+    def __init__(self, work=None, window=None, done=None, total=None, linger=None, output=""):
+        self.work, self.window, self.done, self.total = work, window, done, total
+        self.linger, self.output = linger, output
 
 
 def timed_run(command, env, cwd, window_pattern=None, display=None):
@@ -99,7 +109,8 @@ def timed_run(command, env, cwd, window_pattern=None, display=None):
         return Run(window=window, total=total)
     if process.returncode != 0 or first_work is None:
         sys.exit(f"{command} failed with {process.returncode}:\n" + "\n".join(lines))
-    return Run(work=first_work, total=total, linger=ended["at"] - last_output, output="\n".join(lines))
+    return Run(work=first_work, done=last_output - start, total=total, linger=ended["at"] - last_output,
+               output="\n".join(lines))
 
 
 def xdotool(args, display):
@@ -329,7 +340,7 @@ def report(platform, app, samples, ready, rounds):
     if app.window:
         columns = [("first window", "window")]
     else:
-        columns = [("first work", "work"), ("total", "total")]
+        columns = [("first work", "work"), ("work done", "done"), ("total", "total")]
     header = "| start |" + "".join(f" {title} | ratio |" for title, _ in columns)
     if not app.window:
         header += " lingering | archive ready |"
@@ -416,7 +427,7 @@ def main():
         with tempfile.TemporaryDirectory(prefix="cds-goals-") as work:
             for jdk in options.jdk:
                 if options.linux_launcher and os.path.exists(os.path.join(jdk, "lib", "libjli.so")):
-                    platforms.append(Platform(f"Linux, {os.path.basename(os.path.realpath(jdk))}", jdk,
+                    platforms.append(Platform(f"Linux, JDK {java_version(jdk)}", jdk,
                                               options.linux_launcher, pin, False,
                                               lambda image: image + "-cache"))
             if options.windows_launcher and not os.path.exists(options.windows_launcher):

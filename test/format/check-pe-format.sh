@@ -29,10 +29,11 @@ names=$(grep -E '^\s+Name:' <<<"$exports" | awk '{print $2}' | sort)
 grep -A1 -E '^\s+Ordinal: 1$' <<<"$exports" | grep -q 'Name: jvmLauncherGetAPI' \
   || problem "jvmLauncherGetAPI is not ordinal 1"
 
-# Imports: system DLLs and the Universal CRT's forwarders only.
+# Imports: system DLLs and the Universal CRT's forwarders only. shell32 is
+# not among them: it is loaded only for a command line with arguments.
 imports=$("$readobj" --coff-imports "$exe")
 dlls=$(grep -E '^\s+Name: ' <<<"$imports" | awk '{print tolower($2)}' | sort -u)
-allowed='^(kernel32|user32|shell32|advapi32|ntdll|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+allowed='^(kernel32|user32|advapi32|ntdll|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
 while read -r dll; do
   [[ -z $dll ]] && continue
   [[ $dll =~ $allowed ]] || problem "unexpected import $dll"

@@ -3,6 +3,9 @@
 // the real system and a probe program of our own (test/sysprobe).
 #include "WinTestSupport.h"
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -262,6 +265,36 @@ TEST(WinSysInfoCommandArgs, SplitByTheWindowsRules) {
         EXPECT_EQ(r.exitCode, 0u) << r.output;
         EXPECT_EQ(r.args, c.args) << r.output;
         EXPECT_EQ(r.values["argc"], std::to_string(c.args.size()));
+    }
+}
+
+// The launcher splits its command line only when there is something after
+// the program name: it must see that exactly as CommandLineToArgvW does.
+TEST(WinSysInfoCommandArgs, ArgumentsSeenAsCommandLineToArgvWSeesThem) {
+    const NativeString lines[] = {
+        L"",
+        L"app.exe",
+        L"app.exe   \t ",
+        L"\"C:\\Program Files\\app.exe\"",
+        L"\"C:\\Program Files\\app.exe\"  ",
+        L"\"C:\\Program Files\\app.exe\" x",
+        L"\"app.exe\"x",
+        L"\"unterminated name",
+        L"\"\"",
+        L"\"\" x",
+        L"app.exe x",
+        L"app.exe\tx",
+        L"app\"quoted part\".exe",
+        L"app\"quoted part\".exe y",
+        L"C:\\dir\\app.exe \"\"",
+    };
+    for (const NativeString& line : lines) {
+        SCOPED_TRACE(tstrings::toUtf8(line));
+        int count = 0;
+        LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
+        ASSERT_NE(argv, nullptr);
+        LocalFree(argv);
+        EXPECT_EQ(SysInfo::detail::commandLineHasArguments(line.c_str()), count > 1);
     }
 }
 

@@ -1,10 +1,10 @@
 #include "WinSysInfo.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <vector>
 
+#include "Dll.h"
 #include "Executor.h"
 #include "OwnedHandle.h"
 #include "Paths.h"
@@ -145,11 +145,42 @@ NativeString getSystemDir() {
     return detail::getSystemDirImpl(&GetSystemDirectoryW, "GetSystemDirectory");
 }
 
+bool detail::commandLineHasArguments(const wchar_t* commandLine) {
+    const wchar_t* at = commandLine;
+    if (*at == L'"') {
+        // A quoted program name ends at the next quote, whatever follows it.
+        for (++at; *at != L'\0';) {
+            if (*at++ == L'"') {
+                break;
+            }
+        }
+    } else {
+        while (*at != L'\0' && *at != L' ' && *at != L'\t') {
+            ++at;
+        }
+    }
+    while (*at == L' ' || *at == L'\t') {
+        ++at;
+    }
+    return *at != L'\0';
+}
+
 NativeStringArray getCommandArgs() {
+    const wchar_t* commandLine = GetCommandLineW();
+    // Loading shell32 costs a start tens of milliseconds under Wine (it
+    // brings a dozen libraries with it), and a start from a shortcut has
+    // nothing to split: only a command line with arguments loads it.
+    if (!detail::commandLineHasArguments(commandLine)) {
+        return {};
+    }
+    using SplitFunction = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+    const Dll shell32(L"shell32.dll", Dll::InSystemDir);
+    const SplitFunction split = DllFunction<SplitFunction>(shell32, std::string("CommandLineToArgvW"));
     int count = 0;
-    LPWSTR* raw = CommandLineToArgvW(GetCommandLineW(), &count);
+    LPWSTR* raw = split(commandLine, &count);
     if (raw == nullptr) {
-        throwLastError("CommandLineToArgvW failed", &CommandLineToArgvW, OV_CODE_LOCATION);
+        throwLastError("CommandLineToArgvW failed", reinterpret_cast<const void*>(split),
+                       OV_CODE_LOCATION);
     }
     const LocalMemory<LPWSTR> argv(raw);
     NativeStringArray args;

@@ -21,5 +21,10 @@ NativeString getSystemDirImpl(SystemDirQuery query, const char* label);
 // until the name fits; throws OvError<SysError> "GetModuleFileName failed".
 NativeString getModulePath(void* module);
 
+// Whether CommandLineToArgvW would find anything after the program name:
+// a quoted name ends at its closing quote, an unquoted one at a blank or
+// tab, and only blanks and tabs may follow.
+bool commandLineHasArguments(const wchar_t* commandLine);
+
 } // namespace detail
 } // namespace SysInfo
