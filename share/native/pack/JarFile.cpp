@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "ByteReader.h"
 #include "PackError.h"
 
 #define STB_IMAGE_STATIC
@@ -24,13 +25,9 @@
 namespace pack {
 namespace {
 
-std::uint16_t u16(const std::string& b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                      static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-std::uint32_t u32(const std::string& b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
+// The jar's bytes read little-endian; the callers check every range first.
+stamp::ByteReader readerOf(const std::string& bytes, const std::filesystem::path& file) {
+    return stamp::ByteReader(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), file.u8string());
 }
 
 struct FreeDeleter {
@@ -47,6 +44,7 @@ JarFile JarFile::open(const std::filesystem::path& file) {
     text << in.rdbuf();
     jar.bytes = text.str();
     const std::string& b = jar.bytes;
+    const stamp::ByteReader r = readerOf(b, file);
     const PackError notJar(file.u8string() + ": not a jar file");
     if (!in || b.size() < 22) {
         throw notJar;
@@ -55,7 +53,7 @@ JarFile JarFile::open(const std::filesystem::path& file) {
     std::size_t end = std::string::npos;
     const std::size_t lowest = b.size() > 65557 ? b.size() - 65557 : 0;
     for (std::size_t at = b.size() - 22 + 1; at-- > lowest;) {
-        if (u32(b, at) == 0x06054b50) {
+        if (r.u32(at) == 0x06054b50) {
             end = at;
             break;
         }
@@ -63,20 +61,20 @@ JarFile JarFile::open(const std::filesystem::path& file) {
     if (end == std::string::npos) {
         throw notJar;
     }
-    const std::uint16_t count = u16(b, end + 10);
-    std::size_t at = u32(b, end + 16);
+    const std::uint16_t count = r.u16(end + 10);
+    std::size_t at = r.u32(end + 16);
     for (std::uint16_t i = 0; i < count; ++i) {
-        if (at + 46 > b.size() || u32(b, at) != 0x02014b50) {
+        if (at + 46 > b.size() || r.u32(at) != 0x02014b50) {
             throw notJar;
         }
         Entry entry;
-        entry.method = u16(b, at + 10);
-        entry.compressedSize = u32(b, at + 20);
-        entry.size = u32(b, at + 24);
-        const std::size_t nameLength = u16(b, at + 28);
-        const std::size_t extraLength = u16(b, at + 30);
-        const std::size_t commentLength = u16(b, at + 32);
-        entry.localHeader = u32(b, at + 42);
+        entry.method = r.u16(at + 10);
+        entry.compressedSize = r.u32(at + 20);
+        entry.size = r.u32(at + 24);
+        const std::size_t nameLength = r.u16(at + 28);
+        const std::size_t extraLength = r.u16(at + 30);
+        const std::size_t commentLength = r.u16(at + 32);
+        entry.localHeader = r.u32(at + 42);
         if (at + 46 + nameLength > b.size()) {
             throw notJar;
         }
@@ -105,11 +103,12 @@ std::optional<std::string> JarFile::read(const std::string& name) const {
         return std::nullopt;
     }
     const std::string& b = bytes;
+    const stamp::ByteReader r = readerOf(b, path);
     const PackError broken(path.u8string() + ": " + name + ": cannot read the entry");
-    if (std::size_t{it->localHeader} + 30 > b.size() || u32(b, it->localHeader) != 0x04034b50) {
+    if (std::size_t{it->localHeader} + 30 > b.size() || r.u32(it->localHeader) != 0x04034b50) {
         throw broken;
     }
-    const std::size_t data = it->localHeader + 30u + u16(b, it->localHeader + 26) + u16(b, it->localHeader + 28);
+    const std::size_t data = it->localHeader + 30u + r.u16(it->localHeader + 26) + r.u16(it->localHeader + 28);
     if (data + it->compressedSize > b.size()) {
         throw broken;
     }
